@@ -1,0 +1,21 @@
+#pragma once
+// The two process flags that tell whether an automatic run is in progress and whether the
+// window has been shown, and the two ways of showing the window.
+namespace qn {
+
+class App;
+
+bool auto_run_active();
+void set_auto_run_active(bool active);
+
+bool main_window_shown();
+// Sets the flag and reports whether it was already set.
+bool mark_main_window_shown();
+
+// Shows the window once per process; neither restores nor focuses it.
+void show_main_window(App& app);
+
+// Restores, shows and focuses the window and emits auto-update-show, every time.
+void show_window_for_update(App& app);
+
+}  // namespace qn

@@ -1,0 +1,9 @@
+#pragma once
+#include "core/start_installer.hpp"
+
+namespace qn::shell {
+
+// The product's layers as start-up attaches them.
+const StartupWiring& product_wiring();
+
+}  // namespace qn::shell

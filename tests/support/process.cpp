@@ -1,0 +1,138 @@
+#include "support/process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace qn::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> child_environment(const ProcessSpec& spec) {
+  std::map<std::string, std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string text = *entry;
+    auto eq = text.find('=');
+    if (eq != std::string::npos) env[text.substr(0, eq)] = text.substr(eq + 1);
+  }
+  for (const auto& name : spec.env_unset) env.erase(name);
+  for (const auto& [name, value] : spec.env_set) env[name] = value;
+  std::vector<std::string> out;
+  for (const auto& [name, value] : env) out.push_back(name + "=" + value);
+  return out;
+}
+
+// Starts the child with stdin from the input text (through a pipe) and both outputs piped.
+int spawn(const ProcessSpec& spec, int& out_fd, int& err_fd) {
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  auto env = child_environment(spec);
+  std::vector<char*> envp;
+  for (auto& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_copy = spec.argv;
+  std::vector<char*> argv;
+  for (auto& arg : argv_copy) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::dup2(in_pipe[0], 0);
+    ::dup2(out_pipe[1], 1);
+    ::dup2(err_pipe[1], 2);
+    if (spec.cwd && ::chdir(spec.cwd->c_str()) != 0) ::_exit(127);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(in_pipe[0]);
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  if (!spec.input.empty()) {
+    [[maybe_unused]] auto n = ::write(in_pipe[1], spec.input.data(), spec.input.size());
+  }
+  ::close(in_pipe[1]);
+  out_fd = out_pipe[0];
+  err_fd = err_pipe[0];
+  return pid;
+}
+
+ProcessResult collect(int pid, int out_fd, int err_fd, std::chrono::milliseconds limit) {
+  ProcessResult result;
+  const auto deadline = Clock::now() + limit;
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  int open_count = 2;
+  bool killed = false;
+  while (open_count > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 && !killed) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+    }
+    const int ready = ::poll(fds, 2, killed ? 1000 : static_cast<int>(std::min<long long>(left, 1000)));
+    if (ready < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char block[8192];
+      const ssize_t n = ::read(fds[i].fd, block, sizeof block);
+      if (n <= 0) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      } else {
+        (i == 0 ? result.out : result.err).append(block, static_cast<size_t>(n));
+      }
+    }
+    if (killed && ready == 0) break;
+  }
+  for (auto& fd : fds) {
+    if (fd.fd >= 0) ::close(fd.fd);
+  }
+  // The pipes may close before the child ends (a child that closes its outputs); keep the
+  // wait bounded too.
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > deadline && !killed) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  result.exit_code = (!killed && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+}  // namespace
+
+ProcessResult run_process(const ProcessSpec& spec) {
+  int out_fd = -1, err_fd = -1;
+  const int pid = spawn(spec, out_fd, err_fd);
+  return collect(pid, out_fd, err_fd, spec.limit);
+}
+
+BackgroundProcess::BackgroundProcess(const ProcessSpec& spec) { pid_ = spawn(spec, out_fd_, err_fd_); }
+
+BackgroundProcess::~BackgroundProcess() {
+  if (!done_) {
+    ::kill(pid_, SIGKILL);
+    collect(pid_, out_fd_, err_fd_, std::chrono::milliseconds(5000));
+  }
+}
+
+ProcessResult BackgroundProcess::wait(std::chrono::milliseconds limit) {
+  done_ = true;
+  return collect(pid_, out_fd_, err_fd_, limit);
+}
+
+}  // namespace qn::test

@@ -1,0 +1,104 @@
+// winsim: lays out and changes a simulated Windows machine, and, copied under the names of
+// Windows programs into that machine, stands in for them.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "machine_layout.hpp"
+#include "registry_facts.hpp"
+#include "sim_store.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace sim = qn::platform::sim;
+
+constexpr std::string_view k_usage =
+    "usage: winsim [--root DIR] COMMAND ...\n"
+    "  init DIR                         lay out a fresh machine in DIR\n"
+    "  env [DIR]                        print the environment that points a process at the machine\n"
+    "  set KEY VALUE                    set a fact of machine.json (VALUE read as JSON when it parses)\n"
+    "  get [FILE]                       print a state file (default machine.json)\n"
+    "  reg-set KEY NAME TYPE DATA       set a registry value (REG_MULTI_SZ entries separated by \\0)\n"
+    "  reg-delete KEY [NAME]            remove a registry value, or the whole key\n"
+    "Without --root the machine is the folder named by QNSIM_ROOT.\n";
+
+int fail(const std::string& why) {
+  std::fputs(fmt::format("winsim: {}\n", why).c_str(), stderr);
+  return 2;
+}
+
+int usage() {
+  std::fputs(std::string(k_usage).c_str(), stderr);
+  return 2;
+}
+
+int report(const std::expected<void, std::string>& done) { return done ? 0 : fail(done.error()); }
+
+fs::path self_exe() {
+  std::error_code error;
+  auto path = fs::read_symlink("/proc/self/exe", error);
+  return error ? fs::path() : path;
+}
+
+// A stand-in that has not been taught any work fails loudly, so that a test never mistakes
+// silence for success.
+int run_stand_in(const std::string& name, const std::vector<std::string>& args) {
+  std::string joined;
+  for (const auto& arg : args) joined += " " + arg;
+  std::fputs(fmt::format("winsim: the stand-in {} does not know the call:{}\n", name, joined).c_str(), stderr);
+  return 1;
+}
+
+int run_winsim(std::vector<std::string> args) {
+  std::optional<fs::path> root = sim::root();
+  if (args.size() >= 2 && args[0] == "--root") {
+    root = fs::path(args[1]);
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) return usage();
+  const std::string command = args[0];
+  if (command == "init" && args.size() == 2) {
+    const fs::path dir = fs::absolute(args[1]);
+    return report(winsim::init_machine(dir, self_exe()));
+  }
+  if (command == "env") {
+    if (args.size() == 2) root = fs::absolute(args[1]);
+    if (!root) return fail("no machine: give DIR or set QNSIM_ROOT");
+    std::fputs(winsim::environment_lines(*root).c_str(), stdout);
+    return 0;
+  }
+  if (!root) return fail("no machine: use --root DIR or set QNSIM_ROOT");
+  if (command == "set" && args.size() == 3) return report(winsim::set_fact(*root, args[1], args[2]));
+  if (command == "get" && args.size() <= 2) {
+    auto state = sim::read_state(*root, args.size() == 2 ? args[1] : "machine.json");
+    if (!state) return fail(state.error());
+    std::fputs((state->dump(2) + "\n").c_str(), stdout);
+    return 0;
+  }
+  if (command == "reg-set" && args.size() == 5) {
+    return report(winsim::set_registry_value(*root, args[1], args[2], args[3], args[4]));
+  }
+  if (command == "reg-delete" && (args.size() == 2 || args.size() == 3)) {
+    return report(winsim::delete_registry_value(*root, args[1], args.size() == 3 ? args[2] : ""));
+  }
+  return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string name = fs::path(argv[0]).filename().string();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    if (name.ends_with(".exe")) return run_stand_in(name, args);
+    return run_winsim(std::move(args));
+  } catch (const std::exception& error) {
+    return fail(error.what());
+  }
+}

@@ -7,14 +7,17 @@
 namespace qn::test {
 
 SimMachine::SimMachine() : root_(dir_.path() / "machine") {
-  auto result = run_process({.argv = {QN_WINSIM_EXE, "init", root_.string()}});
+  ProcessSpec spec;
+  spec.argv = {QN_WINSIM_EXE, "init", root_.string()};
+  auto result = run_process(spec);
   if (result.exit_code != 0) ADD_FAILURE() << "winsim init failed: " << result.err;
 }
 
 std::filesystem::path SimMachine::local_app_data() const { return root_ / "Users" / "user" / "AppData" / "Local"; }
 
 void SimMachine::winsim(const std::vector<std::string>& args) const {
-  ProcessSpec spec{.argv = {QN_WINSIM_EXE, "--root", root_.string()}};
+  ProcessSpec spec;
+  spec.argv = {QN_WINSIM_EXE, "--root", root_.string()};
   spec.argv.insert(spec.argv.end(), args.begin(), args.end());
   auto result = run_process(spec);
   ASSERT_EQ(result.exit_code, 0) << "winsim failed: " << result.err;

@@ -51,6 +51,45 @@ std::string_view trim_ws(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+bool is_valid_utf8(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    // The sequence length, the lead's payload bits and the least value that needs that length.
+    std::size_t length = 0;
+    std::uint32_t c = 0;
+    std::uint32_t least = 0;
+    if ((lead >> 5) == 0x6) {
+      length = 2;
+      c = lead & 0x1F;
+      least = 0x80;
+    } else if ((lead >> 4) == 0xE) {
+      length = 3;
+      c = lead & 0x0F;
+      least = 0x800;
+    } else if ((lead >> 3) == 0x1E) {
+      length = 4;
+      c = lead & 0x07;
+      least = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((byte(i + k) & 0xC0) != 0x80) return false;
+      c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {

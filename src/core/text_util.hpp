@@ -9,6 +9,10 @@ namespace qn {
 // U+2028, U+2029, U+202F, U+205F, U+3000) from both ends of UTF-8 text.
 std::string_view trim_ws(std::string_view text);
 
+// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or values past
+// U+10FFFF.
+bool is_valid_utf8(std::string_view text);
+
 std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
 bool equals_ascii_ci(std::string_view a, std::string_view b);

@@ -1,6 +1,9 @@
 #include "core/app_ctx.hpp"
 
 #include "core/app.hpp"
+#include "core/path_text.hpp"
+#include "platform/env.hpp"
+#include "platform/system_facts.hpp"
 
 namespace qn {
 namespace {
@@ -33,6 +36,19 @@ std::optional<std::filesystem::path> read_local_msix(App& app) {
 
 void store_local_msix(App& app, std::optional<std::filesystem::path> path) {
   if (auto* ctx = app.state<AppCtx>()) ctx->local_msix.set(std::move(path));
+}
+
+bool is_cross_account_admin(App& app) {
+  if (!platform::is_user_an_admin()) return false;
+  auto started_by = read_data_dir_override(app);
+  if (!started_by) return false;
+  auto own = platform::get_env("LOCALAPPDATA");
+  if (!own) return false;
+  // Path text that is not valid Unicode is compared with its bad bytes replaced.
+  const std::string started_key = normalize_path_key(started_by->string());
+  const std::string own_key = normalize_path_key(*own);
+  if (started_key.empty() || own_key.empty()) return false;
+  return started_key != own_key;
 }
 
 }  // namespace qn

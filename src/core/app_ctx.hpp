@@ -51,4 +51,8 @@ std::optional<std::filesystem::path> read_data_dir_override(App& app);
 std::optional<std::filesystem::path> read_local_msix(App& app);
 void store_local_msix(App& app, std::optional<std::filesystem::path> path);
 
+// True when this process runs as an administrator for another user than the one who started
+// the wizard: its `data_dir` slot and its own LOCALAPPDATA give different path keys.
+bool is_cross_account_admin(App& app);
+
 }  // namespace qn

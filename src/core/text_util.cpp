@@ -1,51 +1,24 @@
 #include "core/text_util.hpp"
 
+#include "core/utf8.hpp"
+
 #include <cstdint>
 
 namespace qn {
-namespace {
-
-bool is_unicode_space(std::uint32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// The code point starting at `pos` and its length; invalid bytes count as themselves.
-std::pair<std::uint32_t, size_t> decode_at(std::string_view text, size_t pos) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(pos);
-  size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || pos + length > text.size()) return {0xFFFFFFFF, 1};
-  std::uint32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) return {0xFFFFFFFF, 1};
-    c = (c << 6) | (byte(pos + i) & 0x3F);
-  }
-  return {c, length};
-}
-
-// The start of the code point that ends just before `end`.
-size_t start_of_last(std::string_view text, size_t end) {
-  size_t start = end - 1;
-  while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-  return start;
-}
-
-}  // namespace
 
 std::string_view trim_ws(std::string_view text) {
   size_t begin = 0;
   while (begin < text.size()) {
-    auto [c, length] = decode_at(text, begin);
-    if (!is_unicode_space(c)) break;
-    begin += length;
+    const Utf8Unit unit = decode_utf8_at(text, begin);
+    if (!unit.valid || !is_unicode_white_space(unit.code_point)) break;
+    begin += unit.length;
   }
   size_t end = text.size();
   while (end > begin) {
-    const size_t start = start_of_last(text, end);
-    auto [c, length] = decode_at(text, start);
-    if (start + length != end || !is_unicode_space(c)) break;
+    size_t start = end - 1;
+    while (start > begin && end - start < 4 && !is_char_boundary(text, start)) --start;
+    const Utf8Unit unit = decode_utf8_at(text, start);
+    if (!unit.valid || start + unit.length != end || !is_unicode_white_space(unit.code_point)) break;
     end = start;
   }
   return text.substr(begin, end - begin);

@@ -3,11 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/utf8.hpp"
+
 namespace qn {
 
 // Trims Unicode white space (U+0009-U+000D, U+0020, U+0085, U+00A0, U+1680, U+2000-U+200A,
 // U+2028, U+2029, U+202F, U+205F, U+3000) from both ends of UTF-8 text.
 std::string_view trim_ws(std::string_view text);
+
 
 std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);

@@ -1,0 +1,85 @@
+#include "core/temp_file.hpp"
+
+#include <chrono>
+#include <random>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace qn {
+namespace {
+
+constexpr std::string_view k_name_characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int k_name_part_length = 6;
+// With 62^6 names a collision is rare; a folder that keeps answering "exists" is broken.
+constexpr int k_create_attempts = 64;
+
+std::uint64_t random_seed() {
+  try {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  } catch (...) {
+    // No entropy source: the clock still differs between attempts and processes enough for
+    // names that are checked for collisions anyway.
+    return static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+  }
+}
+
+}  // namespace
+
+std::string random_name_part() {
+  std::mt19937_64 generator(random_seed());
+  std::uniform_int_distribution<std::size_t> pick(0, k_name_characters.size() - 1);
+  std::string part;
+  for (int i = 0; i < k_name_part_length; ++i) part += k_name_characters[pick(generator)];
+  return part;
+}
+
+platform::OsResult<TempFile> TempFile::create(const std::filesystem::path& folder, std::string_view prefix,
+                                              std::string_view suffix) {
+  std::error_code last = std::make_error_code(std::errc::file_exists);
+  for (int attempt = 0; attempt < k_create_attempts; ++attempt) {
+    auto path = folder / fmt::format("{}{}{}", prefix, random_name_part(), suffix);
+    auto file = platform::create_new_file(path);
+    if (file) return TempFile(std::move(path), std::move(*file));
+    last = file.error();
+    if (last != std::errc::file_exists) break;
+  }
+  return std::unexpected(last);
+}
+
+TempFile::~TempFile() { discard(); }
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : path_(std::move(other.path_)), file_(std::move(other.file_)), owned_(std::exchange(other.owned_, false)) {}
+
+TempFile& TempFile::operator=(TempFile&& other) noexcept {
+  if (this != &other) {
+    discard();
+    path_ = std::move(other.path_);
+    file_ = std::move(other.file_);
+    owned_ = std::exchange(other.owned_, false);
+  }
+  return *this;
+}
+
+void TempFile::discard() {
+  (void)file_.close();
+  if (owned_) (void)platform::remove_file(path_);
+  owned_ = false;
+}
+
+platform::OsResult<void> TempFile::persist(const std::filesystem::path& target) {
+  if (auto closed = file_.close(); !closed) return closed;
+  if (auto moved = platform::replace_file(path_, target); !moved) return moved;
+  owned_ = false;
+  return {};
+}
+
+platform::OsResult<std::filesystem::path> TempFile::keep() {
+  if (auto closed = file_.close(); !closed) return std::unexpected(closed.error());
+  owned_ = false;
+  return path_;
+}
+
+}  // namespace qn

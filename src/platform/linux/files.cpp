@@ -1,0 +1,120 @@
+#include "platform/files.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+namespace qn::platform {
+namespace {
+
+std::unexpected<std::error_code> last_error() { return std::unexpected(std::error_code(errno, std::system_category())); }
+
+OsResult<FileHandle> open_with(const std::filesystem::path& path, int flags, mode_t mode) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return last_error();
+  return FileHandle(fd);
+}
+
+}  // namespace
+
+FileHandle::~FileHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FileHandle::FileHandle(FileHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+OsResult<void> FileHandle::close() {
+  if (fd_ < 0) return {};
+  // The descriptor is gone after close even when it reports a failure; never retry it.
+  const int result = ::close(std::exchange(fd_, -1));
+  if (result != 0 && errno != EINTR) return last_error();
+  return {};
+}
+
+OsResult<FileHandle> create_new_file(const std::filesystem::path& path) {
+  return open_with(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+}
+
+OsResult<FileHandle> open_file_for_reading(const std::filesystem::path& path) {
+  return open_with(path, O_RDONLY, 0);
+}
+
+OsResult<FileHandle> open_lock_file(const std::filesystem::path& path) {
+  return open_with(path, O_WRONLY | O_CREAT, 0644);
+}
+
+OsResult<void> lock_file_exclusive(FileHandle& file) {
+  // flock belongs to the open file description, so a fresh descriptor of the same file in
+  // this process is refused like another process would be.
+  while (::flock(file.native(), LOCK_EX) != 0) {
+    if (errno != EINTR) return last_error();
+  }
+  return {};
+}
+
+OsResult<std::size_t> read_some(FileHandle& file, std::span<char> buffer) {
+  for (;;) {
+    const ssize_t n = ::read(file.native(), buffer.data(), buffer.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return last_error();
+  }
+}
+
+OsResult<void> seek_to_start(FileHandle& file) {
+  if (::lseek(file.native(), 0, SEEK_SET) < 0) return last_error();
+  return {};
+}
+
+OsResult<void> write_all(FileHandle& file, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(file.native(), data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) return std::unexpected(std::make_error_code(std::errc::io_error));
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+OsResult<void> flush_to_disk(FileHandle& file) {
+  while (::fsync(file.native()) != 0) {
+    if (errno != EINTR) return last_error();
+  }
+  return {};
+}
+
+OsResult<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
+  return {};
+}
+
+OsResult<void> remove_file(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0) return last_error();
+  return {};
+}
+
+bool is_plain_directory(const std::filesystem::path& path) {
+  struct stat facts {};
+  if (::lstat(path.c_str(), &facts) != 0) return false;
+  return S_ISDIR(facts.st_mode);
+}
+
+}  // namespace qn::platform

@@ -1,0 +1,122 @@
+#include "core/temp_file.hpp"
+
+#include <sys/stat.h>
+
+#include <regex>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.hpp"
+
+namespace qn::test {
+namespace {
+
+std::size_t count_entries(const std::filesystem::path& folder) {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+  return count;
+}
+
+TEST(TempFile, IsNamedPrefixSixLettersOrDigitsSuffixInTheGivenFolder) {
+  TempDir dir;
+  auto temp = TempFile::create(dir.path(), "settings-invalid-", ".bak");
+  ASSERT_TRUE(temp) << temp.error().message();
+  EXPECT_EQ(temp->path().parent_path(), dir.path());
+  EXPECT_TRUE(std::regex_match(temp->path().filename().string(), std::regex("settings-invalid-[A-Za-z0-9]{6}\\.bak")));
+  struct stat facts {};
+  ASSERT_EQ(::stat(temp->path().c_str(), &facts), 0);
+  EXPECT_EQ(facts.st_mode & 0777, 0600u) << "only the owner reads what is being written";
+}
+
+TEST(TempFile, IsDeletedUnlessKeptOrPersisted) {
+  TempDir dir;
+  std::filesystem::path dropped;
+  {
+    auto temp = TempFile::create(dir.path(), ".tmp", "");
+    ASSERT_TRUE(temp);
+    ASSERT_TRUE(temp->write("half"));
+    dropped = temp->path();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dropped));
+
+  std::filesystem::path kept;
+  {
+    auto temp = TempFile::create(dir.path(), "keep-", ".bak");
+    ASSERT_TRUE(temp->write("whole"));
+    ASSERT_TRUE(temp->flush_to_disk());
+    auto name = temp->keep();
+    ASSERT_TRUE(name);
+    kept = *name;
+  }
+  EXPECT_EQ(read_file(kept), "whole");
+
+  const auto target = dir / "target.json";
+  write_file(target, "old");
+  {
+    auto temp = TempFile::create(dir.path(), ".tmp", "");
+    ASSERT_TRUE(temp->write("new"));
+    ASSERT_TRUE(temp->persist(target));
+  }
+  EXPECT_EQ(read_file(target), "new");
+  EXPECT_EQ(count_entries(dir.path()), 2u) << "the kept file and the target, nothing else";
+}
+
+TEST(TempFile, AFailedPersistLeavesTheTargetAndRemovesTheFile) {
+  TempDir dir;
+  const auto target = dir / "busy";
+  std::filesystem::create_directories(target / "child");
+  {
+    auto temp = TempFile::create(dir.path(), ".tmp", "");
+    ASSERT_TRUE(temp->write("new"));
+    EXPECT_FALSE(temp->persist(target));
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(target / "child"));
+  EXPECT_EQ(count_entries(dir.path()), 1u);
+}
+
+TEST(TempFile, MovingHandsOverTheDutyToDelete) {
+  TempDir dir;
+  std::filesystem::path name;
+  {
+    auto first = TempFile::create(dir.path(), ".tmp", "");
+    ASSERT_TRUE(first);
+    TempFile moved = std::move(*first);
+    name = moved.path();
+    EXPECT_TRUE(std::filesystem::exists(name));
+  }
+  EXPECT_FALSE(std::filesystem::exists(name));
+}
+
+TEST(TempFile, ManyFilesInOneFolderGetDistinctNames) {
+  TempDir dir;
+  std::vector<TempFile> files;
+  std::set<std::string> names;
+  for (int i = 0; i < 200; ++i) {
+    auto temp = TempFile::create(dir.path(), "x", "");
+    ASSERT_TRUE(temp);
+    names.insert(temp->path().filename().string());
+    files.push_back(std::move(*temp));
+  }
+  EXPECT_EQ(names.size(), 200u);
+}
+
+TEST(TempFile, AMissingFolderIsTheSystemsError) {
+  TempDir dir;
+  auto temp = TempFile::create(dir / "missing", ".tmp", "");
+  ASSERT_FALSE(temp);
+  EXPECT_EQ(temp.error(), std::errc::no_such_file_or_directory);
+}
+
+TEST(RandomNamePart, IsSixLettersOrDigits) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 100; ++i) {
+    const std::string part = random_name_part();
+    EXPECT_TRUE(std::regex_match(part, std::regex("[A-Za-z0-9]{6}"))) << part;
+    seen.insert(part);
+  }
+  EXPECT_GT(seen.size(), 95u);
+}
+
+}  // namespace
+}  // namespace qn::test

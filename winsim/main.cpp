@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "machine_layout.hpp"
+#include "powershell/ps_stand_in.hpp"
 #include "registry_facts.hpp"
 #include "sim_store.hpp"
 
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
   const std::string name = fs::path(argv[0]).filename().string();
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
+    if (name == "powershell.exe") return winsim::powershell::run_stand_in(argv[0], args);
     if (name.ends_with(".exe")) return run_stand_in(name, args);
     return run_winsim(std::move(args));
   } catch (const std::exception& error) {

@@ -10,7 +10,7 @@
 #include "core/app_ctx.hpp"
 #include "core/bilingual.hpp"
 #include "core/json_document.hpp"
-#include "core/os_error.hpp"
+#include "platform/os_error.hpp"
 #include "core/settings_store_detail.hpp"
 #include "core/temp_file.hpp"
 #include "platform/env.hpp"
@@ -118,7 +118,7 @@ Result<fs::path> resolve_data_dir(App& app) {
   }
   std::error_code error;
   fs::create_directories(dir, error);
-  if (error) return std::unexpected(cmd_error_with_hint("IO_ERROR", pick(k_create_failed), os_error_text(error)));
+  if (error) return std::unexpected(cmd_error_with_hint("IO_ERROR", pick(k_create_failed), platform::os_error_text(error)));
   return dir;
 }
 
@@ -157,7 +157,7 @@ Result<void> update_settings_with_hook(App& app, const SettingsChange& change,
   try {
     std::lock_guard in_process(settings_writer_mutex());
     if (auto saved = save_locked(*dir, change, before_rename); !saved) {
-      return std::unexpected(save_error(os_error_text(saved.error())));
+      return std::unexpected(save_error(platform::os_error_text(saved.error())));
     }
     return {};
   } catch (const std::exception& failure) {

@@ -77,4 +77,13 @@ bool is_char_boundary(std::string_view text, std::size_t pos) {
   return (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80;
 }
 
+std::string_view utf8_prefix(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t seen = 0; seen < count && end < text.size(); ++seen) {
+    ++end;
+    while (end < text.size() && !is_char_boundary(text, end)) ++end;
+  }
+  return text.substr(0, end);
+}
+
 }  // namespace qn

@@ -25,6 +25,9 @@ bool is_valid_utf8(std::string_view text);
 // The text with every maximal ill-formed subpart replaced by U+FFFD.
 std::string from_utf8_lossy(std::string_view bytes);
 
+// The first `count` Unicode scalar values of valid UTF-8 text (all of it when shorter).
+std::string_view utf8_prefix(std::string_view text, std::size_t count);
+
 // True at the start and end of the text and before any byte that is not a continuation byte.
 bool is_char_boundary(std::string_view text, std::size_t pos);
 

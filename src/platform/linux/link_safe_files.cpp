@@ -1,5 +1,7 @@
 #include "platform/link_safe_files.hpp"
 
+#include "platform/os_error.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,10 +15,6 @@
 
 namespace qn::platform {
 namespace {
-
-std::string os_error_text(int code) {
-  return fmt::format("{} (os error {})", std::system_category().message(code), code);
-}
 
 std::unexpected<std::string> last_os_error() { return std::unexpected(os_error_text(errno)); }
 

@@ -1,0 +1,60 @@
+#include "core/file_digest.hpp"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "core/file_error.hpp"
+#include "platform/input_file.hpp"
+
+namespace qn {
+namespace {
+
+constexpr std::size_t k_block_bytes = 64 * 1024;
+
+struct DigestContextFree {
+  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
+
+std::string lower_hex(const unsigned char* bytes, unsigned int count) {
+  static constexpr char k_hex[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(count * 2);
+  for (unsigned int i = 0; i < count; ++i) {
+    text += k_hex[bytes[i] >> 4];
+    text += k_hex[bytes[i] & 0x0F];
+  }
+  return text;
+}
+
+}  // namespace
+
+Result<std::string> hash_file_sha256(const std::filesystem::path& path) {
+  auto file = platform::InputFile::open(path);
+  if (!file) return std::unexpected(file_error(file.error()));
+
+  DigestContext context(EVP_MD_CTX_new());
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+    return std::unexpected(file_error(std::string("SHA-256 is not available")));
+  }
+  std::vector<std::byte> block(k_block_bytes);
+  for (;;) {
+    auto count = file->read(block);
+    if (!count) return std::unexpected(file_error(count.error()));
+    if (*count == 0) break;
+    if (EVP_DigestUpdate(context.get(), block.data(), *count) != 1) {
+      return std::unexpected(file_error(std::string("SHA-256 digest failed")));
+    }
+  }
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) {
+    return std::unexpected(file_error(std::string("SHA-256 digest failed")));
+  }
+  return lower_hex(digest.data(), length);
+}
+
+}  // namespace qn

@@ -1,0 +1,316 @@
+#include "platform/process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/env.hpp"
+#include "platform/os_error.hpp"
+
+extern "C" char** environ;
+
+namespace qn::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t k_read_block = 64 * 1024;
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { reset(); }
+
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  UniqueFd read_end;
+  UniqueFd write_end;
+};
+
+std::expected<Pipe, StartError> make_pipe() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(StartError{errno, os_error_text(errno)});
+  return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+std::expected<UniqueFd, StartError> open_null_device(int flags) {
+  const int fd = ::open("/dev/null", flags | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(StartError{errno, os_error_text(errno)});
+  return UniqueFd(fd);
+}
+
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A NUL-terminated array of C strings that owns its texts.
+class CStringArray {
+ public:
+  explicit CStringArray(std::vector<std::string> texts) : texts_(std::move(texts)) {
+    for (auto& text : texts_) pointers_.push_back(text.data());
+    pointers_.push_back(nullptr);
+  }
+  char* const* get() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<char*> pointers_;
+};
+
+CStringArray child_argv(const ProcessLaunch& launch) {
+  std::vector<std::string> texts{launch.program.string()};
+  texts.insert(texts.end(), launch.args.begin(), launch.args.end());
+  return CStringArray(std::move(texts));
+}
+
+CStringArray child_environment(const ProcessLaunch& launch) {
+  std::vector<std::string> texts;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    const std::string_view name = text.substr(0, text.find('='));
+    bool removed = false;
+    for (const auto& unwanted : launch.env_remove) removed = removed || same_name_ignoring_case(name, unwanted);
+    if (!removed) texts.emplace_back(text);
+  }
+  return CStringArray(std::move(texts));
+}
+
+// A NUL inside an argument would silently cut it short in the child (the script would run
+// with only its first part), so such a launch is refused.
+std::optional<StartError> refuse_unfit(const ProcessLaunch& launch) {
+  if (!launch.program.is_absolute()) {
+    return StartError{EINVAL, "The program is not named by a full path: " + launch.program.string()};
+  }
+  if (launch.program.string().find('\0') != std::string::npos) {
+    return StartError{EINVAL, "The program path contains a NUL character"};
+  }
+  for (const auto& arg : launch.args) {
+    if (arg.find('\0') != std::string::npos) return StartError{EINVAL, "An argument contains a NUL character"};
+  }
+  return std::nullopt;
+}
+
+// Children start with the default signal handling, whatever this process ignores (SIGPIPE)
+// or blocks on the calling thread.
+struct SpawnAttributes {
+  posix_spawnattr_t attributes;
+  SpawnAttributes() {
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
+struct FileActions {
+  posix_spawn_file_actions_t actions;
+  FileActions() { posix_spawn_file_actions_init(&actions); }
+  ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+};
+
+int exit_status(int wait_status) {
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+  return -1;
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return exit_status(status);
+}
+
+// Waits for the child whatever happens while its outputs are read, so that no child is
+// left behind as a zombie.
+class ChildWaiter {
+ public:
+  explicit ChildWaiter(pid_t pid) : pid_(pid) {}
+  ~ChildWaiter() {
+    if (pid_ > 0) wait_for(pid_);
+  }
+  ChildWaiter(const ChildWaiter&) = delete;
+  ChildWaiter& operator=(const ChildWaiter&) = delete;
+  int wait() { return wait_for(std::exchange(pid_, -1)); }
+
+ private:
+  pid_t pid_;
+};
+
+// Reads both pipes as data arrives until each reaches its end.
+void drain_both(UniqueFd& out, UniqueFd& err, ProcessOutput& output) {
+  std::string block(k_read_block, '\0');
+  pollfd fds[2] = {{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}};
+  std::string* sinks[2] = {&output.stdout_bytes, &output.stderr_bytes};
+  int open_count = 2;
+  while (open_count > 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, block.data(), block.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        fds[i].fd = -1;
+        --open_count;
+        continue;
+      }
+      sinks[i]->append(block.data(), static_cast<std::size_t>(n));
+    }
+  }
+}
+
+bool is_runnable_file(const fs::path& path) {
+  struct stat facts {};
+  return ::stat(path.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::expected<ProcessOutput, StartError> run_and_capture(const ProcessLaunch& launch) {
+  if (auto refused = refuse_unfit(launch)) return std::unexpected(*refused);
+  auto out = make_pipe();
+  if (!out) return std::unexpected(out.error());
+  auto err = make_pipe();
+  if (!err) return std::unexpected(err.error());
+
+  const CStringArray argv = child_argv(launch);
+  const CStringArray envp = child_environment(launch);
+  FileActions files;
+  posix_spawn_file_actions_addopen(&files.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&files.actions, out->write_end.get(), STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&files.actions, err->write_end.get(), STDERR_FILENO);
+  SpawnAttributes attributes;
+
+  pid_t pid = -1;
+  const int failure = ::posix_spawn(&pid, launch.program.c_str(), &files.actions, &attributes.attributes,
+                                    argv.get(), envp.get());
+  // Our copies of the write ends must go, or the pipes would never report their end.
+  out->write_end.reset();
+  err->write_end.reset();
+  if (failure != 0) return std::unexpected(StartError{failure, os_error_text(failure)});
+
+  ChildWaiter child(pid);
+  ProcessOutput output;
+  drain_both(out->read_end, err->read_end, output);
+  out->read_end.reset();
+  err->read_end.reset();
+  output.status = child.wait();
+  return output;
+}
+
+std::expected<void, StartError> start_detached(const ProcessLaunch& launch) {
+  if (auto refused = refuse_unfit(launch)) return std::unexpected(*refused);
+  auto null_device = open_null_device(O_RDWR);
+  if (!null_device) return std::unexpected(null_device.error());
+  // The grandchild reports a failed exec through this pipe; a successful exec closes it.
+  auto report = make_pipe();
+  if (!report) return std::unexpected(report.error());
+  const CStringArray argv = child_argv(launch);
+  const CStringArray envp = child_environment(launch);
+  const std::string program = launch.program.string();
+
+  // Two forks: the middle process ends at once, so the started program belongs to init and
+  // never waits as our zombie. Between fork and exec only async-signal-safe calls are made.
+  const pid_t middle = ::fork();
+  if (middle < 0) return std::unexpected(StartError{errno, os_error_text(errno)});
+  if (middle == 0) {
+    const int report_fd = report->write_end.get();
+    ::setsid();
+    const pid_t grandchild = ::fork();
+    if (grandchild != 0) {
+      if (grandchild < 0) {
+        const int code = errno;
+        [[maybe_unused]] auto n = ::write(report_fd, &code, sizeof code);
+      }
+      ::_exit(0);
+    }
+    ::dup2(null_device->get(), STDIN_FILENO);
+    ::dup2(null_device->get(), STDOUT_FILENO);
+    ::dup2(null_device->get(), STDERR_FILENO);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &default_action, nullptr);
+    ::execve(program.c_str(), argv.get(), envp.get());
+    const int code = errno;
+    [[maybe_unused]] auto n = ::write(report_fd, &code, sizeof code);
+    ::_exit(127);
+  }
+  report->write_end.reset();
+  wait_for(middle);
+  int code = 0;
+  ssize_t n = -1;
+  do {
+    n = ::read(report->read_end.get(), &code, sizeof code);
+  } while (n < 0 && errno == EINTR);
+  if (n == static_cast<ssize_t>(sizeof code)) return std::unexpected(StartError{code, os_error_text(code)});
+  return {};
+}
+
+std::expected<fs::path, StartError> find_program_on_path(std::string_view name) {
+  const std::string search = get_env("PATH").value_or("");
+  std::size_t begin = 0;
+  while (begin <= search.size()) {
+    std::size_t end = search.find(':', begin);
+    if (end == std::string::npos) end = search.size();
+    const std::string_view entry = std::string_view(search).substr(begin, end - begin);
+    if (!entry.empty() && entry.front() == '/') {
+      fs::path candidate = fs::path(entry) / name;
+      if (is_runnable_file(candidate)) return candidate;
+    }
+    begin = end + 1;
+  }
+  return std::unexpected(StartError{ENOENT, os_error_text(ENOENT)});
+}
+
+}  // namespace qn::platform

@@ -1,0 +1,99 @@
+#include "ps_stand_in.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string_view>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "script_table.hpp"
+#include "sim_store.hpp"
+
+extern "C" char** environ;
+
+namespace winsim::powershell {
+namespace {
+
+namespace sim = qn::platform::sim;
+
+// The product always starts PowerShell this way; the script follows as the last argument.
+constexpr std::string_view k_fixed_args[] = {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
+                                             "-Command"};
+constexpr std::size_t k_fixed_count = std::size(k_fixed_args);
+
+bool has_fixed_prefix(const std::vector<std::string>& args) {
+  if (args.size() != k_fixed_count + 1) return false;
+  for (std::size_t i = 0; i < k_fixed_count; ++i) {
+    if (args[i] != k_fixed_args[i]) return false;
+  }
+  return true;
+}
+
+// Windows environment names ignore case, so any spelling counts.
+bool inherited_ps_module_path() {
+  constexpr std::string_view k_name = "psmodulepath=";
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    if (text.size() < k_name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < k_name.size() && same; ++i) {
+      char c = text[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      same = c == k_name[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+int refuse(std::string_view why) {
+  std::fputs(fmt::format("winsim powershell.exe: {}\n", why).c_str(), stderr);
+  return 1;
+}
+
+void write_all(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+int run_stand_in(const std::string& program, const std::vector<std::string>& args) {
+  const auto machine = sim::root();
+  if (!machine) return refuse("no simulated machine: QNSIM_ROOT is not set");
+
+  const bool well_formed = has_fixed_prefix(args);
+  const std::string_view script = well_formed ? std::string_view(args.back()) : std::string_view();
+  auto recogniser = well_formed ? recognise_script(script)
+                                : std::expected<const ScriptRecogniser*, std::string>(std::unexpected(""));
+
+  nlohmann::json entry = {
+      {"program", "powershell.exe"},
+      {"path", program},
+      {"argv", args},
+      {"ps_module_path_inherited", inherited_ps_module_path()},
+      {"script", well_formed ? nlohmann::json(std::string(script)) : nlohmann::json(nullptr)},
+      {"script_kind", recogniser ? nlohmann::json(std::string((*recogniser)->name)) : nlohmann::json(nullptr)},
+      {"pid", ::getpid()},
+  };
+  if (auto journaled = sim::append_journal(*machine, entry); !journaled) {
+    return refuse("cannot write the journal: " + journaled.error());
+  }
+
+  if (!well_formed) {
+    std::string joined;
+    for (const auto& arg : args) joined += fmt::format(" [{}]", arg);
+    return refuse("the call does not have the arguments -NoProfile -NonInteractive -ExecutionPolicy Bypass "
+                  "-Command <script>:" + joined);
+  }
+  if (!recogniser) return refuse(fmt::format("does not know this script ({}):\n{}", recogniser.error(), script));
+
+  const ScriptReply reply = (*recogniser)->handler(ScriptCall{*machine, script});
+  write_all(stdout, reply.out);
+  write_all(stderr, reply.err);
+  return reply.exit_code;
+}
+
+}  // namespace winsim::powershell

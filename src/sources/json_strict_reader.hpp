@@ -42,7 +42,8 @@ struct JsonKey {
   std::size_t offset = 0;   // of its opening quote
 };
 
-// The reader keeps a view of the text, which must outlive it.
+// The reader keeps a view of the text, which must outlive it. After a fault the reader is
+// left mid-document and is not used further.
 class JsonStrictReader {
  public:
   explicit JsonStrictReader(std::string_view text) : text_(text) {}

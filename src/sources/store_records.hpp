@@ -74,7 +74,8 @@ struct SfsFileEntry {
   std::optional<SfsHashes> Hashes;
 };
 
-// Each reading takes a whole response body; the error is the JSON error text.
+// Each reading takes a whole response body; the error is the JSON error text. Bodies over
+// 32 MiB are refused, nesting deeper than 128 fails; the readers keep no state.
 std::expected<CatalogRoot, std::string> read_catalog_root(std::string_view body);
 std::expected<SfsSelectResponse, std::string> read_sfs_select_response(std::string_view body);
 std::expected<std::vector<SfsFileEntry>, std::string> read_sfs_file_list(std::string_view body);

@@ -100,6 +100,7 @@ TEST(ValidateDeliveryUrl, Table) {
       // Credentials come before every host rule.
       {"https://u:p@edge1." + k_domain + "/f", "STORE_BAD_URL", "Download URL with credentials rejected", "", "", ""},
       {"http://u:p@mirror.invalid/f", "STORE_BAD_URL", "Download URL with credentials rejected", "", "", ""},
+      {"file:///packages/Q.msix", "STORE_BAD_URL", "Missing download host", "", "", ""},
   };
   for (const auto& c : cases) {
     auto result = validate_delivery_url(c.text);

@@ -15,4 +15,8 @@ enum class FileKind {
 // The entry itself is examined: a link is reported as a link and never followed.
 FileKind file_kind_no_follow(const std::filesystem::path& path);
 
+// What a link leads to, or the entry itself; never reports `link`. Nothing is opened, so a
+// pipe or device is judged without being touched.
+FileKind file_kind_following_links(const std::filesystem::path& path);
+
 }  // namespace qn::platform

@@ -31,5 +31,26 @@ TEST(FileKindNoFollow, TellsEachKindAndNeverFollowsALink) {
   }
 }
 
+TEST(FileKindFollowingLinks, JudgesWhatALinkLeadsTo) {
+  test::TempDir dir;
+  test::write_file(dir / "file", "x");
+  fs::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink(dir / "file", dir / "link-to-file");
+  fs::create_directory_symlink(dir / "folder", dir / "link-to-folder");
+  fs::create_symlink(dir / "fifo", dir / "link-to-fifo");
+  fs::create_symlink(dir / "gone", dir / "dangling");
+
+  const std::pair<std::string, FileKind> cases[] = {
+      {"file", FileKind::regular},          {"link-to-file", FileKind::regular},
+      {"folder", FileKind::directory},      {"link-to-folder", FileKind::directory},
+      {"fifo", FileKind::other},            {"link-to-fifo", FileKind::other},
+      {"dangling", FileKind::missing},      {"missing", FileKind::missing},
+  };
+  for (const auto& [name, kind] : cases) {
+    EXPECT_EQ(file_kind_following_links(dir / name), kind) << name;
+  }
+}
+
 }  // namespace
 }  // namespace qn::platform

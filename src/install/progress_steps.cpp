@@ -17,7 +17,7 @@ bool emit_progress(App& app, std::string_view event, const StepProgress& step) {
   try {
     Shell* shell = app.shell();
     if (shell == nullptr) return false;
-    return shell->emit_ordered(event, step_progress_json(step));
+    return shell->emit(event, step_progress_json(step));
   } catch (...) {
     return false;
   }

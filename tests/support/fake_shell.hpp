@@ -20,7 +20,7 @@ class FakeShell : public Shell {
     return record("title:" + std::string(title), label);
   }
   bool set_window_icon(std::string_view label) override { return record("icon", label); }
-  bool emit(std::string_view event, const nlohmann::json& payload) override {
+  bool emit(std::string_view event, const nlohmann::ordered_json& payload) override {
     return record("emit:" + std::string(event) + ":" + payload.dump(), "");
   }
   bool request_exit(int code) override { return record("exit:" + std::to_string(code), ""); }

@@ -66,8 +66,12 @@ class TraceShell final : public Shell {
     return post_window(label, "set_icon", [](WindowRecord&) {});
   }
 
-  bool emit(std::string_view event, const nlohmann::json& payload) override {
-    nlohmann::json line = {{"call", "emit"}, {"event", std::string(event)}, {"payload", payload}};
+  bool emit(std::string_view event, const nlohmann::ordered_json& payload) override {
+    // The trace keeps the payload as the page would read it: JSON text in its own order.
+    nlohmann::json line = {{"call", "emit"},
+                           {"event", std::string(event)},
+                           {"payload", nlohmann::json::parse(payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))},
+                           {"payload_text", payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)}};
     post([this, line] { trace(line); });
     return true;
   }

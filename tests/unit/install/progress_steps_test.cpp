@@ -17,7 +17,7 @@ namespace {
 // Records ordered payloads as the page would receive them: JSON text in declared order.
 class OrderedShell : public test::FakeShell {
  public:
-  bool emit_ordered(std::string_view event, const nlohmann::ordered_json& payload) override {
+  bool emit(std::string_view event, const nlohmann::ordered_json& payload) override {
     events.push_back(std::string(event) + " " + payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     return accept;
   }
@@ -27,7 +27,7 @@ class OrderedShell : public test::FakeShell {
 
 class ThrowingShell : public test::FakeShell {
  public:
-  bool emit_ordered(std::string_view, const nlohmann::ordered_json&) override { throw std::runtime_error("gone"); }
+  bool emit(std::string_view, const nlohmann::ordered_json&) override { throw std::runtime_error("gone"); }
 };
 
 struct AppWithShell {
@@ -131,13 +131,13 @@ TEST(EmitProgress, UndeliverableStepsAreDroppedQuietly) {
   emit_install_skipped(broken, 2, "y");
 }
 
-TEST(EmitProgress, AShellWithoutOrderedEventsStillReceivesThem) {
+TEST(EmitProgress, ThePayloadReachesTheShellInDeclaredOrder) {
   App app;
   auto owned = std::make_unique<test::FakeShell>();
   test::FakeShell* shell = owned.get();
   app.attach_shell(std::move(owned));
   EXPECT_TRUE(emit_progress(app, k_install_progress_event, StepProgress{2, "p", true}));
-  EXPECT_EQ(shell->calls(), (std::vector<std::string>{R"j(emit:install-progress:{"skipped":true,"stage":2,"text":"p"})j"}));
+  EXPECT_EQ(shell->calls(), (std::vector<std::string>{R"j(emit:install-progress:{"stage":2,"text":"p","skipped":true})j"}));
 }
 
 }  // namespace

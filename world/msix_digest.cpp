@@ -60,7 +60,7 @@ std::expected<std::vector<EntryDigest>, std::string> parse_digest_document(std::
   std::vector<EntryDigest> entries;
   for (const auto& item : *list) {
     if (!item.is_object() || !item.contains("name") || !item["name"].is_string() || !item.contains("size") ||
-        !item["size"].is_number_unsigned() || !item.contains("sha256") || !item["sha256"].is_string()) {
+        !(item["size"].is_number_unsigned() || (item["size"].is_number_integer() && item["size"].get<std::int64_t>() >= 0)) || !item.contains("sha256") || !item["sha256"].is_string()) {
       return std::unexpected("the signed document has a malformed entry");
     }
     entries.push_back({.name = item["name"].get<std::string>(),

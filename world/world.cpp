@@ -136,21 +136,31 @@ std::expected<std::unique_ptr<World>, std::string> World::start(Options options)
 
   impl->port = server.bind_to_any_port("127.0.0.1");
   if (impl->port <= 0) return std::unexpected("cannot bind a port on 127.0.0.1");
-  impl->listener = std::thread([raw] { raw->server->listen_after_bind(); });
+  impl->listener = std::thread([raw] {
+    try {
+      raw->server->listen_after_bind();
+    } catch (...) {
+      raw->core.stop.stop();  // a server that died serves nothing more; say so through the stop
+    }
+  });
   const auto deadline = std::chrono::steady_clock::now() + k_start_limit;
   while (!server.is_running() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   const std::chrono::seconds lifetime = options.lifetime;
   impl->watchdog = std::thread([raw, lifetime] {
-    raw->core.stop.wait_for(lifetime);
-    raw->core.stop.stop();
-    // The listener may still be on its way up; stop() only works once it listens.
-    const auto deadline = std::chrono::steady_clock::now() + k_start_limit;
-    while (!raw->server->is_running() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    try {
+      raw->core.stop.wait_for(lifetime);
+      raw->core.stop.stop();
+      // The listener may still be on its way up; stop() only works once it listens.
+      const auto deadline = std::chrono::steady_clock::now() + k_start_limit;
+      while (!raw->server->is_running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      raw->server->stop();
+    } catch (...) {
+      raw->core.stop.stop();
     }
-    raw->server->stop();
   });
   if (!server.is_running()) {
     impl->join();

@@ -1,5 +1,7 @@
 #include "world.hpp"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "file_io.hpp"
@@ -298,6 +300,19 @@ TEST_F(WorldTest, ItStopsByItselfAfterItsLifetime) {
   ASSERT_TRUE(world.has_value()) << world.error();
   EXPECT_TRUE((*world)->wait(std::chrono::seconds(20)));
   EXPECT_NE(fetch_url(**world, k_x64).code, CURLE_OK);
+}
+
+TEST_F(WorldTest, StoppingEndsAStallThatWouldOutlastIt) {
+  auto world = start(scenario({{{"endpoint", "cdn.get"}, {"kind", "stall"}, {"at", 0}, {"ms", 120000}}}));
+  ASSERT_TRUE(world);
+  test::Fetched answer;
+  std::thread client([&] { answer = fetch_url(*world, k_x64); });
+  for (int i = 0; i < 100 && world->requests().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  world->stop();
+  client.join();
+  EXPECT_NE(answer.code, CURLE_OK);
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_TRUE(answer.body.empty());
 }
 
 TEST_F(WorldTest, ANewScenarioMayNotNameHostsTheWorldDoesNotServe) {

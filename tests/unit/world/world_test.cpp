@@ -1,5 +1,6 @@
 #include "world.hpp"
 
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -193,6 +194,20 @@ TEST_F(WorldTest, TheStoreAnswersCatalogueSelectAndFileListFromTheScenario) {
   EXPECT_EQ(records[2].headers.at("Content-Type"), "application/json");
   EXPECT_EQ(records[2].body, "{\"TargetingAttributes\":{}}");
   EXPECT_EQ(records.back().endpoint, "delivery");
+}
+
+TEST_F(WorldTest, APlainHttpDeliveryAddressIsServedOnItsHttpsCounterpart) {
+  json document = scenario();
+  document["store"]["content"][k_content_id]["files"][0]["url"] =
+      "http://edge7.tlu.plain.dl.delivery.store-cdn.invalid/filestreamingservice/files/abc?P1=1";
+  auto world = start(document);
+  ASSERT_TRUE(world);
+  const auto hosts = world->hosts();
+  EXPECT_NE(std::find(hosts.begin(), hosts.end(), "edge7.tlu.secure.dl.delivery.store-cdn.invalid"), hosts.end());
+  const auto answer =
+      fetch_url(*world, "https://edge7.tlu.secure.dl.delivery.store-cdn.invalid/filestreamingservice/files/abc?P1=1");
+  EXPECT_EQ(answer.status, 200) << answer.error;
+  EXPECT_EQ(answer.body, package_bytes(*world, "x64"));
 }
 
 TEST_F(WorldTest, StoreFaultsChangeTheAnswersThatTheyHit) {

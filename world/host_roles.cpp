@@ -1,0 +1,87 @@
+#include "host_roles.hpp"
+
+#include <cctype>
+
+#include "sources/service_hosts.hpp"
+
+namespace qn::world {
+namespace sources = qn::sources;
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool ends_with(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+bool is_label_text(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!std::islower(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c)) && c != '-') return false;
+  }
+  return true;
+}
+
+std::string_view authority_and_rest(std::string_view url) {
+  const size_t scheme = url.find("://");
+  return scheme == std::string_view::npos ? std::string_view() : url.substr(scheme + 3);
+}
+
+}  // namespace
+
+std::string vendor_cdn_host() { return std::string(sources::k_vendor_cdn_host); }
+std::string store_catalog_host() { return std::string(sources::k_store_catalog_host); }
+std::string store_content_host() { return std::string(sources::k_store_content_host); }
+std::string store_download_host() { return std::string(sources::k_store_download_host); }
+
+HostRole role_of(std::string_view host) {
+  const std::string name = lower(host);
+  if (name == sources::k_vendor_cdn_host) return HostRole::vendor_cdn;
+  if (name == sources::k_store_catalog_host) return HostRole::store_catalog;
+  if (name == sources::k_store_content_host) return HostRole::store_content;
+  if (name == sources::k_store_download_host ||
+      ends_with(name, std::string(".") + std::string(sources::k_store_delivery_domain))) {
+    return HostRole::store_delivery;
+  }
+  return HostRole::other;
+}
+
+std::optional<std::string> https_counterpart(std::string_view host) {
+  const std::string name = lower(host);
+  const std::pair<std::string_view, std::string_view> families[] = {
+      {sources::k_plain_http_marker_1, sources::k_https_marker_1},
+      {sources::k_plain_http_marker_2, sources::k_https_marker_2},
+  };
+  for (const auto& [plain, secure] : families) {
+    const std::string suffix = std::string(plain) + std::string(sources::k_store_download_host);
+    if (name.size() > suffix.size() && ends_with(name, suffix)) {
+      const std::string prefix = name.substr(0, name.size() - suffix.size());
+      if (is_label_text(prefix)) return prefix + std::string(secure) + std::string(sources::k_store_download_host);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> url_host(std::string_view url) {
+  std::string_view rest = authority_and_rest(url);
+  const size_t end = rest.find_first_of("/?#");
+  std::string_view authority = rest.substr(0, end);
+  if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
+  if (const size_t colon = authority.find(':'); colon != std::string_view::npos) authority = authority.substr(0, colon);
+  if (authority.empty()) return std::nullopt;
+  return lower(authority);
+}
+
+std::string url_path(std::string_view url) {
+  std::string_view rest = authority_and_rest(url);
+  const size_t slash = rest.find('/');
+  if (slash == std::string_view::npos) return "/";
+  std::string_view path = rest.substr(slash);
+  return std::string(path.substr(0, path.find_first_of("?#")));
+}
+
+}  // namespace qn::world

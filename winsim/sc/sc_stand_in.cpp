@@ -28,6 +28,14 @@ struct ScReply {
   std::string out;
 };
 
+// Windows exit codes are 32-bit; here a process exit status keeps only the low byte. A
+// failure must never come through as success, so a code whose low byte is 0 exits with 1.
+int exit_status(int windows_code) {
+  if (windows_code == 0) return 0;
+  const int low = windows_code & 0xFF;
+  return low == 0 ? 1 : low;
+}
+
 int refuse(std::string_view why) {
   std::fputs(fmt::format("winsim sc.exe: {}\n", why).c_str(), stderr);
   return 1;
@@ -92,7 +100,7 @@ int run_stand_in(const std::string& program, const std::vector<std::string>& arg
   const ScReply reply = fault ? injected(*fault) : configure_start(args[1], *start_type_value(args[3]));
   std::fwrite(reply.out.data(), 1, reply.out.size(), stdout);
   std::fflush(stdout);
-  return reply.exit_code;
+  return exit_status(reply.exit_code);
 }
 
 }  // namespace winsim::sc

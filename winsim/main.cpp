@@ -12,7 +12,9 @@
 #include "machine_layout.hpp"
 #include "powershell/ps_stand_in.hpp"
 #include "registry_facts.hpp"
+#include "sc/sc_stand_in.hpp"
 #include "sim_store.hpp"
+#include "state_commands.hpp"
 
 namespace {
 
@@ -27,6 +29,13 @@ constexpr std::string_view k_usage =
     "  get [FILE]                       print a state file (default machine.json)\n"
     "  reg-set KEY NAME TYPE DATA       set a registry value (REG_MULTI_SZ entries separated by \\0)\n"
     "  reg-delete KEY [NAME]            remove a registry value, or the whole key\n"
+    "  reg-set-hex KEY NAME TYPE HEX    set a registry value with raw data bytes (any length)\n"
+    "  put FILE POINTER JSON            set one member of a state file (JSON pointer, e.g. /snapshot_fails)\n"
+    "  fail KIND N [TEXT] [HRESULT]     make the next N calls of a stand-in script or call kind fail\n"
+    "  appx-register FULL_NAME [USER]   register a package for a user (default: the current one)\n"
+    "  process-add PID IMAGE [SESSION]  start a process (IMAGE a Windows path)\n"
+    "  service-set NAME START [STATE]   create or change a service (START boot|system|auto|demand|disabled)\n"
+    "  service-delete NAME              remove a service\n"
     "Without --root the machine is the folder named by QNSIM_ROOT.\n";
 
 int fail(const std::string& why) {
@@ -88,6 +97,7 @@ int run_winsim(std::vector<std::string> args) {
   if (command == "reg-delete" && (args.size() == 2 || args.size() == 3)) {
     return report(winsim::delete_registry_value(*root, args[1], args.size() == 3 ? args[2] : ""));
   }
+  if (auto handled = winsim::run_state_command(*root, args)) return report(*handled);
   return usage();
 }
 
@@ -98,6 +108,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     if (name == "powershell.exe") return winsim::powershell::run_stand_in(argv[0], args);
+    if (name == "sc.exe") return winsim::sc::run_stand_in(argv[0], args);
     if (name.ends_with(".exe")) return run_stand_in(name, args);
     return run_winsim(std::move(args));
   } catch (const std::exception& error) {

@@ -31,7 +31,7 @@ std::expected<void, std::string> set_registry_value(const std::filesystem::path&
                                                     std::string_view name, std::string_view type,
                                                     std::string_view data) {
   nlohmann::json entry = {{"type", std::string(type)}};
-  if (type == "REG_DWORD" || type == "REG_QWORD") {
+  if (type == "REG_DWORD" || type == "REG_DWORD_BIG_ENDIAN" || type == "REG_QWORD") {
     std::uint64_t number = 0;
     auto [end, error] = std::from_chars(data.data(), data.data() + data.size(), number);
     if (error != std::errc() || end != data.data() + data.size()) {

@@ -10,6 +10,7 @@
 
 #include "script_table.hpp"
 #include "sim_store.hpp"
+#include "state/faults.hpp"
 
 extern "C" char** environ;
 
@@ -53,6 +54,13 @@ int refuse(std::string_view why) {
   return 1;
 }
 
+// An armed failure answers in place of the script, as PowerShell reports a failing cmdlet.
+ScriptReply injected_failure(std::string_view kind, const Fault& fault) {
+  const std::string text = fault.text.empty() ? fmt::format("winsim: injected failure of {}", kind) : fault.text;
+  if (fault.hresult.empty()) return ps_error(text);
+  return ps_error(fmt::format("Deployment failed with HRESULT: {}, {}", fault.hresult, text));
+}
+
 void write_all(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
@@ -69,6 +77,13 @@ int run_stand_in(const std::string& program, const std::vector<std::string>& arg
   auto recogniser = well_formed ? recognise_script(script)
                                 : std::expected<const ScriptRecogniser*, std::string>(std::unexpected(""));
 
+  std::optional<Fault> fault;
+  if (recogniser) {
+    auto taken = take_fault(*machine, (*recogniser)->name);
+    if (!taken) return refuse("cannot read the faults: " + taken.error());
+    fault = std::move(*taken);
+  }
+
   nlohmann::json entry = {
       {"program", "powershell.exe"},
       {"path", program},
@@ -77,6 +92,7 @@ int run_stand_in(const std::string& program, const std::vector<std::string>& arg
       {"script", well_formed ? nlohmann::json(std::string(script)) : nlohmann::json(nullptr)},
       {"script_kind", recogniser ? nlohmann::json(std::string((*recogniser)->name)) : nlohmann::json(nullptr)},
       {"pid", ::getpid()},
+      {"fault", fault.has_value()},
   };
   if (auto journaled = sim::append_journal(*machine, entry); !journaled) {
     return refuse("cannot write the journal: " + journaled.error());
@@ -90,7 +106,8 @@ int run_stand_in(const std::string& program, const std::vector<std::string>& arg
   }
   if (!recogniser) return refuse(fmt::format("does not know this script ({}):\n{}", recogniser.error(), script));
 
-  const ScriptReply reply = (*recogniser)->handler(ScriptCall{*machine, script});
+  const ScriptReply reply = fault ? injected_failure((*recogniser)->name, *fault)
+                                 : (*recogniser)->handler(ScriptCall{*machine, script});
   write_all(stdout, reply.out);
   write_all(stderr, reply.err);
   return reply.exit_code;

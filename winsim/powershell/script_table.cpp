@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "app_process_scripts.hpp"
+#include "registration_query_script.hpp"
 #include "resolve_path_script.hpp"
 
 namespace winsim::powershell {
@@ -12,6 +14,9 @@ namespace {
 // New scripts of the product join here, each with its own file of handlers.
 constexpr std::array k_recognisers = {
     ScriptRecogniser{"resolve-literal-path", k_resolve_path_marker, resolve_literal_path},
+    ScriptRecogniser{"count-app-processes", k_count_app_processes_marker, count_app_processes},
+    ScriptRecogniser{"stop-app-processes", k_stop_app_processes_marker, stop_app_processes},
+    ScriptRecogniser{"query-registration", k_registration_query_marker, query_registration},
 };
 
 }  // namespace

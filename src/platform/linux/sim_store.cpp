@@ -147,4 +147,10 @@ std::optional<nlohmann::json> machine_fact(std::string_view name) {
   return *it;
 }
 
+std::string current_user() {
+  if (auto user = get_env("QNSIM_USER"); user && !user->empty()) return *user;
+  if (auto fact = machine_fact("user"); fact && fact->is_string()) return fact->get<std::string>();
+  return "user";
+}
+
 }  // namespace qn::platform::sim

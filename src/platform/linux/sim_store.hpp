@@ -35,4 +35,7 @@ std::expected<void, std::string> append_journal(const std::filesystem::path& mac
 // One fact of `machine.json`, or nothing when the machine, the file or the member is missing.
 std::optional<nlohmann::json> machine_fact(std::string_view name);
 
+// The simulated user a process runs as: QNSIM_USER, else the machine's `user`, else "user".
+std::string current_user();
+
 }  // namespace qn::platform::sim

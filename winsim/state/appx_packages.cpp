@@ -1,0 +1,115 @@
+#include "state/appx_packages.hpp"
+
+#include <fmt/format.h>
+
+#include "sim_store.hpp"
+
+namespace winsim {
+namespace sim = qn::platform::sim;
+using nlohmann::json;
+
+namespace {
+
+std::vector<std::string> split(std::string_view text, char separator) {
+  std::vector<std::string> pieces;
+  for (;;) {
+    const auto at = text.find(separator);
+    pieces.emplace_back(text.substr(0, at));
+    if (at == std::string_view::npos) return pieces;
+    text.remove_prefix(at + 1);
+  }
+}
+
+std::string machine_user(const std::filesystem::path& machine) {
+  auto facts = sim::read_state(machine, "machine.json");
+  if (facts && facts->contains("user") && (*facts)["user"].is_string()) return (*facts)["user"].get<std::string>();
+  return "user";
+}
+
+}  // namespace
+
+std::optional<AppxPackage> package_from_full_name(std::string_view full_name) {
+  auto pieces = split(full_name, '_');
+  if (pieces.size() != 5 || pieces[0].empty() || pieces[1].empty() || pieces[4].empty()) return std::nullopt;
+  return AppxPackage{
+      .name = pieces[0],
+      .version = pieces[1],
+      .architecture = pieces[2],
+      .resource_id = pieces[3],
+      .publisher_id = pieces[4],
+      .full_name = std::string(full_name),
+      .family_name = fmt::format("{}_{}", pieces[0], pieces[4]),
+      .install_location = fmt::format("C:\\Program Files\\WindowsApps\\{}", full_name),
+  };
+}
+
+nlohmann::json package_to_json(const AppxPackage& package) {
+  return {
+      {"name", package.name},
+      {"version", package.version},
+      {"architecture", package.architecture},
+      {"resource_id", package.resource_id},
+      {"publisher_id", package.publisher_id},
+      {"full_name", package.full_name},
+      {"family_name", package.family_name},
+      {"install_location", package.install_location},
+  };
+}
+
+std::optional<AppxPackage> package_from_json(const json& value) {
+  if (!value.is_object()) return std::nullopt;
+  AppxPackage package;
+  for (auto [member, field] : {
+           std::pair{"name", &package.name},
+           std::pair{"version", &package.version},
+           std::pair{"architecture", &package.architecture},
+           std::pair{"resource_id", &package.resource_id},
+           std::pair{"publisher_id", &package.publisher_id},
+           std::pair{"full_name", &package.full_name},
+           std::pair{"family_name", &package.family_name},
+           std::pair{"install_location", &package.install_location},
+       }) {
+    auto it = value.find(member);
+    if (it == value.end() || !it->is_string()) return std::nullopt;
+    *field = it->get<std::string>();
+  }
+  return package;
+}
+
+std::expected<std::vector<AppxPackage>, std::string> user_packages(const std::filesystem::path& machine,
+                                                                   std::string_view user) {
+  auto state = sim::read_state(machine, "packages.json");
+  if (!state) return std::unexpected(state.error());
+  std::vector<AppxPackage> packages;
+  auto users = state->find("users");
+  if (users == state->end() || !users->is_object()) return packages;
+  auto list = users->find(std::string(user));
+  if (list == users->end()) return packages;
+  if (!list->is_array()) return std::unexpected(fmt::format("packages.json: the packages of {} are not a list", user));
+  for (const auto& item : *list) {
+    auto package = package_from_json(item);
+    if (!package) return std::unexpected(fmt::format("packages.json: a package of {} is not a full record", user));
+    packages.push_back(std::move(*package));
+  }
+  return packages;
+}
+
+std::expected<void, std::string> register_package(const std::filesystem::path& machine, std::string_view user,
+                                                  const AppxPackage& package) {
+  auto stored = sim::update_state(machine, "packages.json", [&](json& state) {
+    json& list = state["users"][std::string(user)];
+    if (!list.is_array()) list = json::array();
+    for (auto it = list.begin(); it != list.end();) {
+      it = it->is_object() && it->value("full_name", "") == package.full_name ? list.erase(it) : it + 1;
+    }
+    list.push_back(package_to_json(package));
+  });
+  if (!stored) return stored;
+  if (user != machine_user(machine)) return {};
+  return sim::update_state(machine, "registry.json", [&](json& registry) {
+    registry[fmt::format("{}\\{}", k_repository_key, package.full_name)] =
+        json{{"PackageRootFolder", {{"type", "REG_SZ"}, {"data", package.install_location}}}};
+  });
+}
+
+}  // namespace winsim

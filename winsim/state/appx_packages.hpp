@@ -1,0 +1,47 @@
+#pragma once
+// The Appx deployment of the simulated machine: `packages.json` holds the packages registered
+// for each user (and those provisioned for the machine), each as the cmdlets show it.
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace winsim {
+
+struct AppxPackage {
+  std::string name;
+  std::string version;
+  std::string architecture;
+  std::string resource_id;
+  std::string publisher_id;
+  std::string full_name;    // name_version_architecture_resourceid_publisherid
+  std::string family_name;  // name_publisherid
+  std::string install_location;  // Windows form, under C:\Program Files\WindowsApps
+};
+
+// The package a full name stands for, installed where Windows would put it; nothing when the
+// text does not have the five pieces of a full name.
+std::optional<AppxPackage> package_from_full_name(std::string_view full_name);
+
+nlohmann::json package_to_json(const AppxPackage& package);
+std::optional<AppxPackage> package_from_json(const nlohmann::json& value);
+
+// The packages registered for the user, in their stored order. Broken records are errors.
+std::expected<std::vector<AppxPackage>, std::string> user_packages(const std::filesystem::path& machine,
+                                                                   std::string_view user);
+
+// Registers the package for the user, replacing a registration of the same full name. For the
+// machine's own user (whose hive registry.json's HKCU is) the app model repository gets the
+// package's subkey too, as Windows writes it.
+std::expected<void, std::string> register_package(const std::filesystem::path& machine, std::string_view user,
+                                                  const AppxPackage& package);
+
+// The per-user repository of packages, under HKCU.
+inline constexpr std::string_view k_repository_key =
+    "HKCU\\Software\\Classes\\Local Settings\\Software\\Microsoft\\Windows\\CurrentVersion\\AppModel\\Repository\\Packages";
+
+}  // namespace winsim

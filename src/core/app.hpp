@@ -17,12 +17,15 @@ namespace qn {
 
 class App;
 
-// Delivers a command's answer: ok with the result, or not ok with the rejection value.
-using ReplySink = std::function<void(bool ok, nlohmann::json value)>;
+// Delivers a command's answer: ok with the result, or not ok with the rejection value. The
+// value is written as it stands (result records keep their declared order).
+using ReplySink = std::function<void(bool ok, nlohmann::ordered_json value)>;
 
-// The handler of every command of the web interface.
+// The handler of every command of the web interface. The arguments are a JSON object, or a
+// binary value when the page sent raw bytes. False means the name is not one of ours: the
+// shell then rejects the call itself ("Command {} not found").
 using CommandHandler =
-    std::function<void(App& app, std::string command, nlohmann::json args, ReplySink reply)>;
+    std::function<bool(App& app, std::string command, nlohmann::json args, ReplySink reply)>;
 
 class App {
  public:

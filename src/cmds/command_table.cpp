@@ -1,0 +1,96 @@
+#include "cmds/command_table.hpp"
+
+#include "cmds/window_commands.hpp"
+
+namespace qn::cmds {
+namespace {
+
+constexpr ArgSpec text(std::string_view key) { return {key, ArgKind::text, false}; }
+constexpr ArgSpec optional_text(std::string_view key) { return {key, ArgKind::text, true}; }
+constexpr ArgSpec flag(std::string_view key) { return {key, ArgKind::flag, false}; }
+constexpr ArgSpec optional_flag(std::string_view key) { return {key, ArgKind::flag, true}; }
+constexpr ArgSpec optional_small(std::string_view key) { return {key, ArgKind::small_count, true}; }
+constexpr ArgSpec optional_large(std::string_view key) { return {key, ArgKind::large_count, true}; }
+
+constexpr bool k_sync = true;
+constexpr bool k_async = false;
+
+std::vector<CommandEntry> build_table() {
+  return {
+      {"app_info", k_sync, {}, nullptr},
+      {"exit_app", k_sync, {}, exit_app},
+      {"show_window", k_sync, {optional_flag("styled")}, show_window},
+      {"set_keep_msix", k_sync, {flag("enabled")}, nullptr},
+      {"set_self_update_check", k_sync, {flag("enabled")}, nullptr},
+      {"take_resume_action", k_sync, {}, take_resume_action},
+      {"clear_local_msix", k_sync, {}, nullptr},
+      {"discard_package", k_sync, {optional_text("arch")}, nullptr},
+      {"set_language", k_sync, {text("language")}, nullptr},
+      {"pause_download", k_sync, {}, nullptr},
+      {"get_pkg_dir", k_sync, {}, nullptr},
+      {"set_local_msix", k_sync, {text("path")}, nullptr},
+      {"check_env", k_async, {optional_flag("downloadOnly"), optional_text("arch")}, nullptr},
+      {"start_download", k_async, {optional_text("mode"), optional_text("arch")}, nullptr},
+      {"verify_package", k_async, {optional_text("arch"), optional_text("mode")}, nullptr},
+      {"install_package",
+       k_async,
+       {optional_flag("forceShutdown"), optional_flag("allowRepair"), optional_text("expectedUpdate"),
+        optional_flag("firstInstall"), optional_flag("machineConfirmed")},
+       nullptr},
+      {"restart_elevated_cmd", k_async, {text("action"), optional_text("expectedUpdate"), optional_flag("firstInstall")},
+       nullptr},
+      {"uninstall_package_cmd", k_async, {flag("removeData")}, nullptr},
+      {"launch_app", k_async, {}, nullptr},
+      {"get_last_log", k_async, {optional_flag("currentOnly")}, nullptr},
+      {"open_pkg_dir", k_async, {}, nullptr},
+      {"set_pkg_dir", k_async, {text("path")}, nullptr},
+      {"pick_pkg_dir", k_async, {}, nullptr},
+      {"pick_local_msix", k_async, {}, nullptr},
+      {"check_update", k_async, {optional_flag("fresh")}, nullptr},
+      {"get_auto_update", k_async, {}, nullptr},
+      {"set_auto_update", k_async, {text("mode"), optional_small("days")}, nullptr},
+      {"check_self_update", k_async, {optional_flag("manual")}, nullptr},
+      {"update_installer", k_async, {text("version")}, nullptr},
+      {"open_repo_url", k_async, {text("target")}, nullptr},
+      {"tools_action", k_async, {text("action"), optional_text("arch"), optional_large("value")}, nullptr},
+  };
+}
+
+}  // namespace
+
+const std::vector<CommandEntry>& command_table() {
+  static const auto* table = new std::vector<CommandEntry>(build_table());
+  return *table;
+}
+
+std::optional<std::string> check_args(const CommandEntry& entry, const Args& args) {
+  for (const ArgSpec& spec : entry.args) {
+    std::optional<std::string> failure;
+    switch (spec.kind) {
+      case ArgKind::text:
+        if (spec.optional) {
+          if (auto r = args.optional_text(spec.key); !r) failure = r.error();
+        } else if (auto r = args.text(spec.key); !r) {
+          failure = r.error();
+        }
+        break;
+      case ArgKind::flag:
+        if (spec.optional) {
+          if (auto r = args.optional_flag(spec.key); !r) failure = r.error();
+        } else if (auto r = args.flag(spec.key); !r) {
+          failure = r.error();
+        }
+        break;
+      case ArgKind::small_count:
+        if (auto r = args.optional_small_count(spec.key); !r) failure = r.error();
+        break;
+      case ArgKind::large_count:
+        if (auto r = args.optional_large_count(spec.key); !r) failure = r.error();
+        break;
+    }
+    if (failure) return failure;
+  }
+  return std::nullopt;
+}
+
+}  // namespace qn::cmds

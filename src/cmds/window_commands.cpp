@@ -1,0 +1,33 @@
+#include "cmds/window_commands.hpp"
+
+#include <fmt/format.h>
+
+#include "core/app_ctx.hpp"
+#include "core/log_writer.hpp"
+#include "core/window_flags.hpp"
+#include "platform/console.hpp"
+
+namespace qn::cmds {
+
+void exit_app(const Invocation& call) {
+  write_log_line(call.app, "[app] exit");
+  Shell* shell = call.app.shell();
+  const bool posted = shell != nullptr && shell->request_exit(0);
+  call.reply.resolve(nullptr);
+  if (!posted) platform::exit_process(0);
+}
+
+void show_window(const Invocation& call) {
+  const std::optional<bool> styled = *call.args.optional_flag("styled");
+  if (styled) write_log_line(call.app, fmt::format("[ui] ready styled={}", *styled));
+  if (!auto_run_active()) show_main_window(call.app);
+  call.reply.resolve(nullptr);
+}
+
+void take_resume_action(const Invocation& call) {
+  auto* ctx = call.app.state<AppCtx>();
+  std::optional<std::string> action = ctx ? ctx->resume.take() : std::nullopt;
+  call.reply.resolve(action ? nlohmann::ordered_json(*action) : nlohmann::ordered_json(nullptr));
+}
+
+}  // namespace qn::cmds

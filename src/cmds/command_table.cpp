@@ -1,5 +1,6 @@
 #include "cmds/command_table.hpp"
 
+#include "cmds/settings_commands.hpp"
 #include "cmds/window_commands.hpp"
 
 namespace qn::cmds {
@@ -20,14 +21,14 @@ std::vector<CommandEntry> build_table() {
       {"app_info", k_sync, {}, nullptr},
       {"exit_app", k_sync, {}, exit_app},
       {"show_window", k_sync, {optional_flag("styled")}, show_window},
-      {"set_keep_msix", k_sync, {flag("enabled")}, nullptr},
-      {"set_self_update_check", k_sync, {flag("enabled")}, nullptr},
+      {"set_keep_msix", k_sync, {flag("enabled")}, set_keep_msix},
+      {"set_self_update_check", k_sync, {flag("enabled")}, set_self_update_check},
       {"take_resume_action", k_sync, {}, take_resume_action},
-      {"clear_local_msix", k_sync, {}, nullptr},
+      {"clear_local_msix", k_sync, {}, clear_local_msix},
       {"discard_package", k_sync, {optional_text("arch")}, nullptr},
-      {"set_language", k_sync, {text("language")}, nullptr},
+      {"set_language", k_sync, {text("language")}, set_language},
       {"pause_download", k_sync, {}, nullptr},
-      {"get_pkg_dir", k_sync, {}, nullptr},
+      {"get_pkg_dir", k_sync, {}, get_pkg_dir},
       {"set_local_msix", k_sync, {text("path")}, nullptr},
       {"check_env", k_async, {optional_flag("downloadOnly"), optional_text("arch")}, nullptr},
       {"start_download", k_async, {optional_text("mode"), optional_text("arch")}, nullptr},

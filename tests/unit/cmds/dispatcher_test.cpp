@@ -7,6 +7,7 @@
 
 #include "core/app_ctx.hpp"
 #include "core/log_writer.hpp"
+#include "core/settings_store.hpp"
 #include "core/ui_language.hpp"
 #include "core/window_flags.hpp"
 #include "support/fake_shell.hpp"
@@ -138,6 +139,45 @@ TEST_F(DispatcherTest, ExitAppAsksTheLoopToEndWithZero) {
   EXPECT_TRUE(call("exit_app").ok);
   EXPECT_EQ(shell_->calls(), std::vector<std::string>{"exit:0"});
   EXPECT_NE(app_.state<LogState>()->snapshot().find("[app] exit"), std::string::npos);
+}
+
+TEST_F(DispatcherTest, SetLanguageLowerCasesButNeverTrims) {
+  const Answer english = call("set_language", {{"language", "EN"}});
+  EXPECT_TRUE(english.ok);
+  EXPECT_EQ(english.value, "en");
+  EXPECT_EQ(load_language_setting(app_), "en");
+  EXPECT_EQ(shell_->calls(), std::vector<std::string>{"title:Quillon Desktop Installer"});
+
+  const Answer blank = call("set_language", {{"language", " en"}});
+  EXPECT_FALSE(blank.ok);
+  EXPECT_EQ(blank.value["code"], "BAD_LANG");
+  EXPECT_EQ(blank.value["hint"], " en");
+  EXPECT_EQ(load_language_setting(app_), "en");
+
+  machine_.winsim({"reg-set", "HKCU\\Control Panel\\Desktop", "PreferredUILanguages", "REG_MULTI_SZ", "zh-CN\\0"});
+  const Answer automatic = call("set_language", {{"language", "auto"}});
+  EXPECT_EQ(automatic.value, "zh");
+  EXPECT_EQ(load_language_setting(app_), "auto");
+  EXPECT_NE(app_.state<LogState>()->snapshot().find("[settings] language -> auto (effective=zh)"), std::string::npos);
+}
+
+TEST_F(DispatcherTest, FlagSettingsAreSavedAndLogged) {
+  EXPECT_TRUE(call("set_keep_msix", {{"enabled", true}}).ok);
+  EXPECT_TRUE(call("set_self_update_check", {{"enabled", false}}).ok);
+  const auto settings = load_settings(app_);
+  EXPECT_EQ(settings["keep_msix"], true);
+  EXPECT_EQ(settings["check_self_update"], false);
+  EXPECT_NE(app_.state<LogState>()->snapshot().find("[settings] keep_msix -> true"), std::string::npos);
+}
+
+TEST_F(DispatcherTest, PackageFolderAndLocalPackageChoice) {
+  EXPECT_EQ(call("get_pkg_dir").value, (machine_.local_app_data() / "org.vemnu.quillon-installer").string());
+  app_.state<AppCtx>()->pkg_dir.set(std::filesystem::path("/somewhere/else"));
+  EXPECT_EQ(call("get_pkg_dir").value, "/somewhere/else");
+
+  store_local_msix(app_, std::filesystem::path("/pkgs/Quillon.msix"));
+  EXPECT_TRUE(call("clear_local_msix").ok);
+  EXPECT_FALSE(read_local_msix(app_).has_value());
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ constexpr std::string_view k_usage =
     "  put FILE POINTER JSON            set one member of a state file (JSON pointer, e.g. /snapshot_fails)\n"
     "  fail KIND N [TEXT] [HRESULT]     make the next N calls of a stand-in script or call kind fail\n"
     "  appx-register FULL_NAME [USER]   register a package for a user (default: the current one)\n"
+    "  appx-provision FULL_NAME         provision a package for every account of the machine\n"
     "  process-add PID IMAGE [SESSION]  start a process (IMAGE a Windows path)\n"
     "  service-set NAME START [STATE]   create or change a service (START boot|system|auto|demand|disabled)\n"
     "  service-delete NAME              remove a service\n"

@@ -37,6 +37,12 @@ Outcome appx_register(const std::filesystem::path& root, const std::vector<std::
   return register_package(root, args.size() > 2 ? args[2] : sim::current_user(), *package);
 }
 
+Outcome appx_provision(const std::filesystem::path& root, const std::vector<std::string>& args) {
+  auto package = package_from_full_name(args[1]);
+  if (!package) return std::unexpected("not a package full name: " + args[1]);
+  return provision_package(root, *package);
+}
+
 Outcome process_add(const std::filesystem::path& root, const std::vector<std::string>& args) {
   auto pid = parse_u32(args[1]);
   if (!pid) return std::unexpected("PID must be a decimal number");
@@ -91,6 +97,7 @@ std::optional<Outcome> run_state_command(const std::filesystem::path& root, cons
   const std::string& command = args[0];
   if (command == "fail" && n >= 3 && n <= 5) return fail_command(root, args);
   if (command == "appx-register" && (n == 2 || n == 3)) return appx_register(root, args);
+  if (command == "appx-provision" && n == 2) return appx_provision(root, args);
   if (command == "process-add" && (n == 3 || n == 4)) return process_add(root, args);
   if (command == "service-set" && (n == 3 || n == 4)) return service_set(root, args);
   if (command == "service-delete" && n == 2) return delete_service(root, args[1]);

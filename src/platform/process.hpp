@@ -1,6 +1,7 @@
 #pragma once
 // Child processes of the assistant: started by full path, without a console window, with
 // an edited copy of our environment.
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -46,5 +47,14 @@ std::expected<void, StartError> start_detached(const ProcessLaunch& launch);
 // Relative entries are skipped, and neither the current folder nor our own folder is
 // searched. Not found is a StartError with the system's not-found text.
 std::expected<std::filesystem::path, StartError> find_program_on_path(std::string_view name);
+
+// The full path of the running program's own executable file.
+std::expected<std::filesystem::path, StartError> own_executable_path();
+
+// Whether a child's exit status stands for the Windows exit code. Windows codes are 32-bit;
+// where an exit status keeps only the low byte (here), that byte is what arrives, and a code
+// whose low byte is 0 arrives as 1, as the simulated machine's programs exit, so that a
+// failure never reads as success.
+bool exit_status_is(int status, std::uint32_t windows_code);
 
 }  // namespace qn::platform

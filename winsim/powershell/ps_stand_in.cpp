@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "exit_status.hpp"
 #include "script_table.hpp"
 #include "sim_store.hpp"
 #include "state/faults.hpp"
@@ -110,7 +111,7 @@ int run_stand_in(const std::string& program, const std::vector<std::string>& arg
                                  : (*recogniser)->handler(ScriptCall{*machine, script});
   write_all(stdout, reply.out);
   write_all(stderr, reply.err);
-  return reply.exit_code;
+  return exit_status(reply.exit_code);
 }
 
 }  // namespace winsim::powershell

@@ -14,12 +14,6 @@ namespace {
 
 constexpr std::string_view k_name = "query-registration";
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // [version]: two to four parts of decimal numbers that fit in 32-bit signed integers;
 // missing parts sort lowest.
 std::optional<std::vector<long>> as_system_version(std::string_view text) {

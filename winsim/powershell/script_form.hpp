@@ -18,4 +18,7 @@ std::expected<std::vector<std::string>, std::string> match_script_form(std::stri
 // classes and escapes are refused (the product's patterns have none).
 std::expected<bool, std::string> ps_like(std::string_view text, std::string_view pattern);
 
+// Names as Windows compares them: ASCII letters ignoring case.
+bool same_ignoring_case(std::string_view a, std::string_view b);
+
 }  // namespace winsim::powershell

@@ -6,7 +6,9 @@
 
 #include "app_process_scripts.hpp"
 #include "registration_query_script.hpp"
+#include "removal_scripts.hpp"
 #include "resolve_path_script.hpp"
+#include "start_elevated_script.hpp"
 
 namespace winsim::powershell {
 namespace {
@@ -17,6 +19,10 @@ constexpr std::array k_recognisers = {
     ScriptRecogniser{"count-app-processes", k_count_app_processes_marker, count_app_processes},
     ScriptRecogniser{"stop-app-processes", k_stop_app_processes_marker, stop_app_processes},
     ScriptRecogniser{"query-registration", k_registration_query_marker, query_registration},
+    ScriptRecogniser{"start-elevated", k_start_elevated_marker, start_elevated},
+    ScriptRecogniser{"remove-app-packages", k_remove_packages_marker, remove_app_packages},
+    ScriptRecogniser{"remove-sandbox-service", k_remove_service_marker, remove_sandbox_service},
+    ScriptRecogniser{"remove-app-data", k_remove_app_data_marker, remove_app_data},
 };
 
 }  // namespace

@@ -112,4 +112,83 @@ std::expected<void, std::string> register_package(const std::filesystem::path& m
   });
 }
 
+namespace {
+
+// Erases the picked full records of a list; the full names of those erased are appended.
+void erase_picked(json& list, const std::function<bool(const AppxPackage&)>& picked, std::vector<std::string>& erased) {
+  if (!list.is_array()) return;
+  for (auto it = list.begin(); it != list.end();) {
+    auto package = package_from_json(*it);
+    if (package && picked(*package)) {
+      erased.push_back(package->full_name);
+      it = list.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace
+
+std::expected<std::size_t, std::string> unregister_packages(const std::filesystem::path& machine,
+                                                            const std::function<bool(const AppxPackage&)>& picked) {
+  const std::string own_user = machine_user(machine);
+  std::vector<std::string> erased;
+  std::vector<std::string> own_erased;
+  auto stored = sim::update_state(machine, "packages.json", [&](json& state) {
+    auto users = state.find("users");
+    if (users == state.end() || !users->is_object()) return;
+    for (auto& [user, list] : users->items()) {
+      std::vector<std::string> names;
+      erase_picked(list, picked, names);
+      if (user == own_user) own_erased.insert(own_erased.end(), names.begin(), names.end());
+      erased.insert(erased.end(), names.begin(), names.end());
+    }
+  });
+  if (!stored) return std::unexpected(stored.error());
+  if (own_erased.empty()) return erased.size();
+  auto keys = sim::update_state(machine, "registry.json", [&](json& registry) {
+    for (const auto& full_name : own_erased) registry.erase(fmt::format("{}\\{}", k_repository_key, full_name));
+  });
+  if (!keys) return std::unexpected(keys.error());
+  return erased.size();
+}
+
+std::expected<std::vector<AppxPackage>, std::string> provisioned_packages(const std::filesystem::path& machine) {
+  auto state = sim::read_state(machine, "packages.json");
+  if (!state) return std::unexpected(state.error());
+  std::vector<AppxPackage> packages;
+  auto list = state->find("provisioned");
+  if (list == state->end()) return packages;
+  if (!list->is_array()) return std::unexpected(std::string("packages.json: the provisioned packages are not a list"));
+  for (const auto& item : *list) {
+    auto package = package_from_json(item);
+    if (!package) return std::unexpected(std::string("packages.json: a provisioned package is not a full record"));
+    packages.push_back(std::move(*package));
+  }
+  return packages;
+}
+
+std::expected<void, std::string> provision_package(const std::filesystem::path& machine, const AppxPackage& package) {
+  return sim::update_state(machine, "packages.json", [&](json& state) {
+    json& list = state["provisioned"];
+    if (!list.is_array()) list = json::array();
+    for (auto it = list.begin(); it != list.end();) {
+      it = it->is_object() && it->value("full_name", "") == package.full_name ? list.erase(it) : it + 1;
+    }
+    list.push_back(package_to_json(package));
+  });
+}
+
+std::expected<std::size_t, std::string> unprovision_packages(const std::filesystem::path& machine,
+                                                             const std::function<bool(const AppxPackage&)>& picked) {
+  std::vector<std::string> erased;
+  auto stored = sim::update_state(machine, "packages.json", [&](json& state) {
+    auto list = state.find("provisioned");
+    if (list != state.end()) erase_picked(*list, picked, erased);
+  });
+  if (!stored) return std::unexpected(stored.error());
+  return erased.size();
+}
+
 }  // namespace winsim

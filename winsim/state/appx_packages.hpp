@@ -3,6 +3,7 @@
 // for each user (and those provisioned for the machine), each as the cmdlets show it.
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,21 @@ std::expected<std::vector<AppxPackage>, std::string> user_packages(const std::fi
 // package's subkey too, as Windows writes it.
 std::expected<void, std::string> register_package(const std::filesystem::path& machine, std::string_view user,
                                                   const AppxPackage& package);
+
+// Removes, for every user, the registrations the predicate picks (and, for the machine's own
+// user, their repository subkeys). Records that are not full records stay. Gives the count.
+std::expected<std::size_t, std::string> unregister_packages(const std::filesystem::path& machine,
+                                                            const std::function<bool(const AppxPackage&)>& picked);
+
+// The packages provisioned for the machine (every new account gets them), in stored order.
+std::expected<std::vector<AppxPackage>, std::string> provisioned_packages(const std::filesystem::path& machine);
+
+// Provisions the package, replacing a provisioned package of the same full name.
+std::expected<void, std::string> provision_package(const std::filesystem::path& machine, const AppxPackage& package);
+
+// Removes the provisioned packages the predicate picks; gives the count.
+std::expected<std::size_t, std::string> unprovision_packages(const std::filesystem::path& machine,
+                                                             const std::function<bool(const AppxPackage&)>& picked);
 
 // The per-user repository of packages, under HKCU.
 inline constexpr std::string_view k_repository_key =

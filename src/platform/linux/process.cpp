@@ -313,4 +313,17 @@ std::expected<fs::path, StartError> find_program_on_path(std::string_view name) 
   return std::unexpected(StartError{ENOENT, os_error_text(ENOENT)});
 }
 
+std::expected<fs::path, StartError> own_executable_path() {
+  std::error_code error;
+  fs::path path = fs::read_symlink("/proc/self/exe", error);
+  if (error) return std::unexpected(StartError{error.value(), os_error_text(error.value())});
+  return path;
+}
+
+bool exit_status_is(int status, std::uint32_t windows_code) {
+  if (windows_code == 0) return status == 0;
+  const int low = static_cast<int>(windows_code & 0xFFu);
+  return status == (low == 0 ? 1 : low);
+}
+
 }  // namespace qn::platform

@@ -158,5 +158,26 @@ TEST(StartDetached, ReportsAProgramThatCannotStart) {
   EXPECT_EQ(started.error().os_code, ENOENT);
 }
 
+TEST(OwnExecutablePath, IsTheFullPathOfThisProgram) {
+  auto path = own_executable_path();
+  ASSERT_TRUE(path) << path.error().text;
+  EXPECT_TRUE(path->is_absolute());
+  EXPECT_TRUE(fs::equivalent(*path, "/proc/self/exe"));
+}
+
+TEST(ExitStatusIs, ComparesTheLowByteThatAnExitStatusKeeps) {
+  EXPECT_TRUE(exit_status_is(0, 0));
+  EXPECT_FALSE(exit_status_is(1, 0));
+  EXPECT_TRUE(exit_status_is(1223 & 0xFF, 1223));
+  EXPECT_FALSE(exit_status_is(1, 1223));
+  EXPECT_TRUE(exit_status_is(5, 5));
+  EXPECT_TRUE(exit_status_is(1, 1280)) << "a code whose low byte is 0 arrives as 1";
+  EXPECT_FALSE(exit_status_is(0, 1280));
+
+  auto child = run_and_capture(shell("exit 199"));
+  ASSERT_TRUE(child);
+  EXPECT_TRUE(exit_status_is(child->status, 1223));
+}
+
 }  // namespace
 }  // namespace qn::platform

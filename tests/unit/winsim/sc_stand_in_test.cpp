@@ -80,9 +80,32 @@ TEST_F(ScStandIn, InjectedFailuresComeFirstAndRunOut) {
   EXPECT_EQ(sc({"config", "AppXSvc", "start=", "demand"}).exit_code, 1) << "a code ending in a zero byte still fails";
 }
 
+TEST_F(ScStandIn, DeleteRemovesTheServiceForAnAdministratorOnly) {
+  m_.winsim({"service-set", "PavikSandboxService.Ostrel.Pavik", "demand", "running"});
+  auto denied = sc({"delete", "PavikSandboxService.Ostrel.Pavik"}, false);
+  EXPECT_EQ(denied.exit_code, 5);
+  EXPECT_EQ(denied.out, "[SC] OpenService FAILED 5:\r\n\r\nAccess is denied.\r\n\r\n");
+
+  m_.winsim({"fail", "sc-delete", "1"});
+  auto injected = sc({"delete", "PavikSandboxService.Ostrel.Pavik"});
+  EXPECT_EQ(injected.exit_code, 1072 & 0xFF);
+  EXPECT_EQ(injected.out,
+            "[SC] DeleteService FAILED 1072:\r\n\r\nThe specified service has been marked for deletion.\r\n\r\n");
+
+  auto deleted = sc({"delete", "PavikSandboxService.Ostrel.Pavik"});
+  EXPECT_EQ(deleted.exit_code, 0);
+  EXPECT_EQ(deleted.out, "[SC] DeleteService SUCCESS\r\n");
+  EXPECT_EQ(start_of("PavikSandboxService.Ostrel.Pavik"), nullptr);
+
+  auto missing = sc({"delete", "PavikSandboxService.Ostrel.Pavik"});
+  EXPECT_EQ(missing.exit_code, 1060 & 0xFF);
+  EXPECT_EQ(journal().back()["argv"], (nlohmann::json{"delete", "PavikSandboxService.Ostrel.Pavik"}));
+}
+
 TEST_F(ScStandIn, AnUnknownCallFailsLoudly) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"query", "AppXSvc"}, {"config", "AppXSvc", "start=demand"}, {"config", "AppXSvc", "start=", "sometimes"}}) {
+           {}, {"query", "AppXSvc"}, {"config", "AppXSvc", "start=demand"}, {"config", "AppXSvc", "start=", "sometimes"},
+           {"delete"}, {"delete", "A", "B"}}) {
     auto result = sc(args);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_NE(result.err.find("winsim sc.exe: knows only"), std::string::npos) << result.err;

@@ -51,6 +51,18 @@ TEST(WinsimCommands, AppxRegisterKeepsThePackageAndTheRepositoryInStep) {
       << "HKCU is the machine user's hive, not the guest's";
 }
 
+TEST(WinsimCommands, AppxProvisionKeepsOneRecordPerFullName) {
+  qn::test::SimMachine m;
+  m.winsim({"appx-provision", "Ostrel.Pavik_1.2.3.4_x64__7h3mwtk5r9fe1"});
+  m.winsim({"appx-provision", "Ostrel.Pavik_1.2.3.4_x64__7h3mwtk5r9fe1"});
+  m.winsim({"appx-provision", "Ostrel.Pavik_1.2.3.5_arm64__7h3mwtk5r9fe1"});
+  const json provisioned = state(m, "packages.json")["provisioned"];
+  ASSERT_EQ(provisioned.size(), 2u);
+  EXPECT_EQ(provisioned[0]["full_name"], "Ostrel.Pavik_1.2.3.4_x64__7h3mwtk5r9fe1");
+  EXPECT_EQ(provisioned[1]["architecture"], "arm64");
+  EXPECT_EQ(state(m, "packages.json")["users"]["user"].size(), 2u) << "provisioning registers for nobody";
+}
+
 TEST(WinsimCommands, ServiceAndProcessCommandsWriteTheirFiles) {
   qn::test::SimMachine m;
   m.winsim({"service-set", "TestSvc", "auto", "stopped"});
@@ -78,6 +90,7 @@ TEST(WinsimCommands, BadArgumentsAreRefusedWithoutChanges) {
   const std::vector<std::vector<std::string>> calls = {
       {"fail", "x", "many"},
       {"appx-register", "not-a-full-name"},
+      {"appx-provision", "not-a-full-name"},
       {"process-add", "pid", "C:\\a.exe"},
       {"service-set", "S", "sometimes"},
       {"service-set", "S", "auto", "paused"},

@@ -23,6 +23,13 @@ class Shell {
   // Sends an event with its payload to every listener of the application.
   virtual bool emit(std::string_view event, const nlohmann::json& payload) = 0;
 
+  // The same for a payload whose members keep their declared order (progress steps, the
+  // download-error record). A shell that hands the page JSON text overrides this to keep the
+  // order; by default the members are passed on sorted.
+  virtual bool emit_ordered(std::string_view event, const nlohmann::ordered_json& payload) {
+    return emit(event, nlohmann::json(payload));
+  }
+
   // Asks the event loop to end with the code.
   virtual bool request_exit(int code) = 0;
 

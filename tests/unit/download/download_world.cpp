@@ -107,7 +107,9 @@ void DownloadWorld::release() {
 
 bool DownloadWorld::wait_released(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
+  ++held_;
   released_cv_.wait_for(lock, limit, [this] { return released_ || stopping_; });
+  --held_;
   return released_ && !stopping_;
 }
 

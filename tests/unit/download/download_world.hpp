@@ -63,6 +63,8 @@ class DownloadWorld {
   void change_faults(const std::function<void(ServerFaults&)>& change);
   // Lets held heads and bodies go on.
   void release();
+  // Responses waiting at the hold point now.
+  int held() const { return held_.load(); }
 
   void start();
 
@@ -100,6 +102,7 @@ class DownloadWorld {
   std::condition_variable released_cv_;
   bool released_ = false;
   bool stopping_ = false;
+  std::atomic<int> held_{0};
   std::shared_ptr<const std::string> body_ = std::make_shared<const std::string>();
   std::optional<std::string> etag_;
   std::optional<std::string> version_;

@@ -47,6 +47,8 @@ TEST(ResumableEstimate, WithoutSavedBytes) {
   // An answer that is not a success counts as none.
   EXPECT_EQ(estimate_resumable_bytes(f.package, answer(2 * GiB, "\"v\"", 404), nullptr), k_default);
   EXPECT_EQ(estimate_resumable_bytes(f.package, answer(UINT64_MAX), nullptr), UINT64_MAX);
+  // With nothing in the source caches the estimate is made without an answer; no request is sent.
+  EXPECT_EQ(probe_resumable_bytes("x64", "https://cdn.invalid/Quillon-x64.msix", f.package, nullptr), k_default);
 }
 
 TEST(ResumableEstimate, CompletePackages) {

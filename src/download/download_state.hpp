@@ -19,8 +19,6 @@ class App;
 
 namespace qn::download {
 
-using namespace std::chrono_literals;
-
 // The version text of a package's manifest. Reading manifests belongs to package
 // verification, which sits beside the engine; start-up hands its reader in here.
 using ManifestVersionReader = std::function<Result<std::string>(const std::filesystem::path& package)>;
@@ -56,7 +54,7 @@ CmdError make_stop_error(const DownloadState& state);
 // Waits in slices of at most `slice`; a set `cancel` ends the wait with the stop error. A
 // zero duration returns at once without looking at `cancel`.
 Result<void> sleep_cancellable(DownloadState& state, std::chrono::nanoseconds duration,
-                               std::chrono::milliseconds slice = 100ms);
+                               std::chrono::milliseconds slice = std::chrono::milliseconds(100));
 
 // BUSY "A download is currently in progress".
 CmdError busy_error();

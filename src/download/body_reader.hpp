@@ -1,0 +1,70 @@
+#pragma once
+// Every response body the engine downloads is read by a thread of its own, which hands blocks
+// of at most 256 KiB to the transfer through a channel of four. The transfer takes them with
+// recv_chunk, which watches the stop flag, times stalls and applies the speed cap.
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "download/chunk_channel.hpp"
+#include "download/download_ctx.hpp"
+#include "sources/http_client.hpp"
+
+namespace qn::download {
+
+inline constexpr std::size_t k_body_block = 262'144;
+
+// A response whose head is in and whose body is not being read yet.
+struct OpenedResponse {
+  sources::HttpHead head;
+  std::unique_ptr<sources::HttpStream> stream;
+  std::shared_ptr<ChunkChannel> channel;
+};
+
+// Sends the request and waits for the head in slices, stopping on `cancel` and giving up at
+// the stall limit.
+std::expected<OpenedResponse, sources::StreamFailure> open_response(sources::HttpClient& client,
+                                                                    const sources::HttpRequest& request,
+                                                                    DownloadState& state, const DownloadTimings& timings);
+
+// What a failed send means for the attempt: the stop error when `cancel` is set, otherwise a
+// retried NETWORK_ERROR (a stalled head reads as a stalled connection).
+AttemptOutcome send_failure_outcome(const sources::StreamFailure& failure, const DownloadState& state,
+                                    const DownloadTimings& timings);
+
+// The consumer's end. When it goes, the reader is told (its waiting send returns and its
+// transfer is aborted), so an abandoned reader ends its connection within a slice.
+class ChunkReceiver {
+ public:
+  ChunkReceiver(std::shared_ptr<ChunkChannel> channel, std::function<void()> abort)
+      : channel_(std::move(channel)), abort_(std::move(abort)) {}
+  ~ChunkReceiver();
+  ChunkReceiver(ChunkReceiver&& other) noexcept;
+  ChunkReceiver& operator=(ChunkReceiver&& other) noexcept;
+  ChunkReceiver(const ChunkReceiver&) = delete;
+  ChunkReceiver& operator=(const ChunkReceiver&) = delete;
+
+  ChunkChannel& channel() { return *channel_; }
+
+ private:
+  void let_go();
+  std::shared_ptr<ChunkChannel> channel_;
+  std::function<void()> abort_;
+};
+
+// Takes the response over and starts its reader thread (detached: it ends at the end of the
+// body, on a read error, or soon after the receiver is gone).
+ChunkReceiver spawn_body_reader(OpenedResponse response);
+
+// The reader thread's body: reads into one 256 KiB buffer and sends copies of what it read.
+void read_response_chunks(sources::HttpStream& stream, ChunkChannel& sender);
+
+// A block, none at the end of the body, or the attempt's failure: the stop error, a stall
+// (Retry), or a read error (Retry).
+using ChunkResult = std::expected<std::optional<std::string>, AttemptOutcome>;
+ChunkResult recv_chunk(ChunkReceiver& receiver, DownloadState& state, const DownloadTimings& timings);
+
+}  // namespace qn::download

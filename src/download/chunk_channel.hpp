@@ -1,0 +1,51 @@
+#pragma once
+// The bounded channel between a response's reader thread and its consumer: at most four
+// blocks wait in it, the reader waits while it is full, and either side may go away first.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <variant>
+
+namespace qn::download {
+
+struct ReadFailure {
+  std::string text;
+};
+
+using ChunkMessage = std::variant<std::string, ReadFailure>;
+
+class ChunkChannel {
+ public:
+  static constexpr std::size_t k_capacity = 4;
+
+  // Waits while the channel is full; false once the receiver is gone (the message is dropped).
+  bool send(ChunkMessage message);
+  // The sender is done; the receiver sees the end after the waiting messages.
+  void close();
+
+  enum class Wait { message, timeout, closed };
+  Wait receive_for(std::chrono::milliseconds timeout, ChunkMessage& out);
+
+  // The receiver is gone: a waiting or later send returns false at once.
+  void abandon();
+  bool abandoned() const { return abandoned_.load(); }
+
+  // The flag a response's head wait also stops on; null once the head is in, so the reader
+  // thread never looks at a state it does not own.
+  void watch_stop_flag(const std::atomic<bool>* flag) { stop_flag_.store(flag); }
+  bool stop_requested() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<ChunkMessage> queue_;
+  bool closed_ = false;
+  std::atomic<bool> abandoned_{false};
+  std::atomic<const std::atomic<bool>*> stop_flag_{nullptr};
+};
+
+}  // namespace qn::download

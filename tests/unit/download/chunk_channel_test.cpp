@@ -1,0 +1,80 @@
+#include "download/chunk_channel.hpp"
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace qn::download {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits (bounded) until the predicate holds.
+template <class F>
+bool eventually(F predicate) {
+  for (int i = 0; i < 200; ++i) {
+    if (predicate()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return predicate();
+}
+
+TEST(ChunkChannel, HoldsFourBlocksAndMakesTheSenderWait) {
+  ChunkChannel channel;
+  std::atomic<int> sent{0};
+  std::thread sender([&] {
+    for (int i = 0; i < 6; ++i) {
+      if (!channel.send(std::string(1, static_cast<char>('a' + i)))) return;
+      ++sent;
+    }
+    channel.close();
+  });
+  ASSERT_TRUE(eventually([&] { return sent.load() == 4; }));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(sent.load(), 4);  // full: the fifth waits
+  std::string received;
+  ChunkMessage message;
+  while (channel.receive_for(1s, message) == ChunkChannel::Wait::message) received += std::get<std::string>(message);
+  sender.join();
+  EXPECT_EQ(received, "abcdef");
+  EXPECT_EQ(channel.receive_for(10ms, message), ChunkChannel::Wait::closed);
+}
+
+TEST(ChunkChannel, AGoneReceiverReleasesAWaitingSender) {
+  ChunkChannel channel;
+  std::atomic<bool> refused{false};
+  std::thread sender([&] {
+    for (int i = 0; i < 10; ++i) {
+      if (!channel.send(std::string("x"))) {
+        refused = true;
+        return;
+      }
+    }
+  });
+  ASSERT_TRUE(eventually([&] { return !refused.load(); }));
+  std::this_thread::sleep_for(30ms);
+  channel.abandon();
+  sender.join();
+  EXPECT_TRUE(refused.load());
+  EXPECT_TRUE(channel.stop_requested());
+}
+
+TEST(ChunkChannel, WaitsAndTheWatchedStopFlag) {
+  ChunkChannel channel;
+  ChunkMessage message;
+  EXPECT_EQ(channel.receive_for(20ms, message), ChunkChannel::Wait::timeout);
+  std::atomic<bool> cancel{false};
+  channel.watch_stop_flag(&cancel);
+  EXPECT_FALSE(channel.stop_requested());
+  cancel = true;
+  EXPECT_TRUE(channel.stop_requested());
+  channel.watch_stop_flag(nullptr);
+  EXPECT_FALSE(channel.stop_requested());
+  ASSERT_TRUE(channel.send(ReadFailure{"broken"}));
+  ASSERT_EQ(channel.receive_for(20ms, message), ChunkChannel::Wait::message);
+  EXPECT_EQ(std::get<ReadFailure>(message).text, "broken");
+}
+
+}  // namespace
+}  // namespace qn::download

@@ -1,0 +1,170 @@
+#include "download/prepare_download.hpp"
+
+#include <sys/stat.h>
+
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/app_ctx.hpp"
+#include "core/log_writer.hpp"
+#include "download/companion_paths.hpp"
+#include "download/start_result.hpp"
+#include "download_world.hpp"
+#include "sources/service_hosts.hpp"
+
+namespace qn::download {
+namespace {
+
+using ::testing::HasSubstr;
+
+// Every host but the vendor CDN fails, so the Store never answers.
+void only_the_cdn_answers(test::DownloadWorld& world) {
+  world.change_faults([](test::ServerFaults& faults) {
+    faults.status_for = [](const test::ServedRequest& request, int) -> std::optional<int> {
+      if (request.host == sources::k_vendor_cdn_host) return std::nullopt;
+      return 404;
+    };
+  });
+}
+
+void nobody_answers(test::DownloadWorld& world) {
+  world.change_faults([](test::ServerFaults& faults) {
+    faults.status_for = [](const test::ServedRequest&, int) -> std::optional<int> { return 503; };
+  });
+}
+
+TEST(PrepareDownload, AnUnknownArchitectureNeverTouchesBusy) {
+  test::DownloadWorld world;
+  world.state().busy = true;
+  auto refused = prepare_download(world.app(), "x86");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "BAD_ARCH");
+  EXPECT_TRUE(world.state().busy);
+  world.state().busy = false;
+  EXPECT_EQ(prepare_download(world.app(), "mips").error().code, "BAD_ARCH");
+  EXPECT_FALSE(world.state().busy);
+  EXPECT_TRUE(prepare_download(world.app(), "x64"));
+}
+
+TEST(PrepareDownload, ASecondPreparationIsBusyAndLeavesTheFlagToTheJob) {
+  test::DownloadWorld world;
+  auto first = prepare_download(world.app(), "x64");
+  ASSERT_TRUE(first);
+  auto second = prepare_download(world.app(), "arm64");
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), (CmdError{"BUSY", "A download is currently in progress",
+                                       "Please wait for the download to finish or pause it first."}));
+  EXPECT_TRUE(world.state().busy);
+  first = std::unexpected(CmdError{});
+  EXPECT_FALSE(world.state().busy);
+}
+
+TEST(PrepareDownload, OfConcurrentPreparationsExactlyOneWins) {
+  test::DownloadWorld world;
+  std::vector<std::optional<Result<DownloadJob>>> results(8);
+  std::vector<std::thread> threads;
+  for (auto& result : results) threads.emplace_back([&] { result.emplace(prepare_download(world.app(), "x64")); });
+  for (auto& thread : threads) thread.join();
+  int won = 0;
+  for (auto& result : results) won += (*result).has_value() ? 1 : 0;
+  EXPECT_EQ(won, 1);
+  results.clear();
+  EXPECT_FALSE(world.state().busy);
+}
+
+TEST(PrepareDownload, ClearsCancelAndPauseAndLogs) {
+  test::DownloadWorld world;
+  request_pause(world.state());
+  auto job = prepare_download(world.app(), "x64");
+  ASSERT_TRUE(job);
+  EXPECT_FALSE(world.state().cancel);
+  EXPECT_FALSE(world.state().pause);
+  EXPECT_EQ(job->path, world.package());
+  EXPECT_EQ(job->url, world.cdn_url());
+  EXPECT_EQ(job->arch, "x64");
+  EXPECT_FALSE(job->complete);
+  const auto log = installer_log_path(world.app());
+  ASSERT_TRUE(log);
+  EXPECT_THAT(test::read_file(*log), HasSubstr("Quillon-x64.msix source=Ostrel CDN cached=false"));
+}
+
+TEST(PrepareDownload, FailuresAfterTheClaimReleaseIt) {
+  test::DownloadWorld world;
+  const CompanionPaths paths = companion_paths(world.package());
+  std::filesystem::create_directory(paths.part_etag);
+  auto refused = prepare_download(world.app(), "x64");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "BAD_PATH");
+  EXPECT_FALSE(world.state().busy);
+  std::filesystem::remove(paths.part_etag);
+
+  std::filesystem::create_symlink(world.package_dir() / "elsewhere", paths.segments);
+  EXPECT_EQ(prepare_download(world.app(), "x64").error().code, "BAD_PATH");
+  EXPECT_FALSE(world.state().busy);
+  std::filesystem::remove(paths.segments);
+
+  ASSERT_EQ(::mkfifo(paths.part.c_str(), 0600), 0);
+  EXPECT_EQ(prepare_download(world.app(), "x64").error().code, "BAD_PATH");
+  EXPECT_FALSE(world.state().busy);
+  std::filesystem::remove(paths.part);
+
+  // A package folder below a plain file cannot be made.
+  test::write_file(world.package_dir() / "plain", "x");
+  world.app().state<AppCtx>()->pkg_dir.set(world.package_dir() / "plain" / "cache");
+  auto no_folder = prepare_download(world.app(), "x64");
+  ASSERT_FALSE(no_folder);
+  EXPECT_EQ(no_folder.error().code, "IO_ERROR");
+  EXPECT_EQ(no_folder.error().message, "Cannot create download folder");
+  EXPECT_THAT(no_folder.error().hint, HasSubstr("(os error "));
+  EXPECT_FALSE(world.state().busy);
+}
+
+TEST(PrepareDownload, ACompletePackageWithoutAnyAnswerIsUsed) {
+  test::DownloadWorld world;
+  nobody_answers(world);
+  world.start();
+  test::write_file(world.package(), std::string(1234, 'p'));
+  auto job = prepare_download(world.app(), "x64");
+  ASSERT_TRUE(job) << job.error().hint;
+  EXPECT_TRUE(job->complete);
+  EXPECT_EQ(job->size, 1234u);
+  const auto start = make_start_result(*job);
+  EXPECT_EQ(start.resumed_from, 1234u);
+  EXPECT_EQ(start.total, 1234u);
+  EXPECT_TRUE(start.complete);
+}
+
+TEST(PrepareDownload, AnUnreadableManifestMakesTheCachedPackageStale) {
+  test::DownloadWorld world;
+  world.set_file("body", "\"e1\"", "1.2.3.4");
+  only_the_cdn_answers(world);
+  world.start();
+  test::write_file(world.package(), "not an msix archive");
+  auto job = prepare_download(world.app(), "x64");
+  ASSERT_TRUE(job) << job.error().hint;
+  EXPECT_FALSE(job->complete);
+  EXPECT_FALSE(make_start_result(*job).complete);
+}
+
+TEST(PrepareDownload, WithoutVersionMetadataAMissingEtagKeepsThePackage) {
+  test::DownloadWorld world;
+  world.set_file("body", "\"e1\"", std::nullopt);
+  only_the_cdn_answers(world);
+  world.start();
+  test::write_file(world.package(), "cached");
+  auto job = prepare_download(world.app(), "x64");
+  ASSERT_TRUE(job) << job.error().hint;
+  EXPECT_TRUE(job->complete);
+  job = std::unexpected(CmdError{});
+
+  // With an `etag` companion of another file it is stale.
+  test::write_file(companion_paths(world.package()).etag, "\"e0\"");
+  auto stale = prepare_download(world.app(), "x64");
+  ASSERT_TRUE(stale);
+  EXPECT_FALSE(stale->complete);
+}
+
+}  // namespace
+}  // namespace qn::download

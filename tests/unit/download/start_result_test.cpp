@@ -1,0 +1,42 @@
+#include "download/start_result.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/app_ctx.hpp"
+#include "download/companion_paths.hpp"
+#include "download/prepare_download.hpp"
+#include "download_world.hpp"
+
+namespace qn::download {
+namespace {
+
+TEST(StartResult, APartialDownloadInDeclaredOrder) {
+  test::DownloadWorld world;
+  test::write_file(companion_paths(world.package()).part, std::string(77, 'x'));
+  auto job = prepare_download(world.app(), "x64");
+  ASSERT_TRUE(job);
+  const auto start = make_start_result(*job);
+  EXPECT_EQ(start.resumed_from, 77u);
+  EXPECT_EQ(start.total, 0u);
+  const nlohmann::ordered_json expected = {{"url", world.cdn_url()},
+                                           {"dest", world.package().string()},
+                                           {"source", "ostrel"},
+                                           {"source_label", "Ostrel CDN"},
+                                           {"resumed_from", 77},
+                                           {"total", 0},
+                                           {"complete", false}};
+  EXPECT_EQ(download_start_json(start).dump(), expected.dump());
+}
+
+TEST(StartResult, APathThatIsNotUnicodeIsShownWithReplacements) {
+  test::DownloadWorld world;
+  world.app().state<AppCtx>()->pkg_dir.set(world.package_dir() / "caf\xff");
+  auto job = prepare_download(world.app(), "x64");
+  ASSERT_TRUE(job) << job.error().hint;
+  const auto start = make_start_result(*job);
+  EXPECT_EQ(start.dest, (world.package_dir() / "caf\xef\xbf\xbd" / "Quillon-x64.msix").string());
+  EXPECT_NO_THROW((void)download_start_json(start).dump());
+}
+
+}  // namespace
+}  // namespace qn::download

@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "add_package_script.hpp"
 #include "app_process_scripts.hpp"
+#include "authenticode_script.hpp"
 #include "registration_query_script.hpp"
 #include "resolve_path_script.hpp"
 
@@ -17,6 +19,8 @@ constexpr std::array k_recognisers = {
     ScriptRecogniser{"count-app-processes", k_count_app_processes_marker, count_app_processes},
     ScriptRecogniser{"stop-app-processes", k_stop_app_processes_marker, stop_app_processes},
     ScriptRecogniser{"query-registration", k_registration_query_marker, query_registration},
+    ScriptRecogniser{"authenticode-signature", k_authenticode_marker, read_authenticode_signature},
+    ScriptRecogniser{"add-appx-package", k_add_package_marker, add_package_for_user},
 };
 
 }  // namespace

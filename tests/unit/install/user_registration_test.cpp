@@ -54,6 +54,7 @@ TEST(AddPackageScript, IsTheRegistrationWithItsOptionalPartsAndQuotedValues) {
 }
 
 TEST(ReadAddPackageOutput, JudgesTheRunByItsExitCodeAndItsLastWord) {
+  store_ui_language(true);
   const auto run = [](int status, std::string out, std::string err = "") {
     return ProcessOutput{.status = status, .stdout_bytes = std::move(out), .stderr_bytes = std::move(err)};
   };

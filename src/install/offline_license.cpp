@@ -1,7 +1,9 @@
 #include "install/offline_license.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <span>
 #include <system_error>
 
 #include <fmt/format.h>

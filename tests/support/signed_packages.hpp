@@ -22,7 +22,7 @@ const world::SigningIdentity& signer_with(const world::SignerProfile& profile);
 // Registers the signer's root in the machine's trusted_roots.json.
 void trust_signer(const std::filesystem::path& machine, const world::SigningIdentity& signer);
 
-// A package of the served app at 10 MiB: version 1.2.3.4, x64, unless the spec says otherwise.
+// A package of the served app at 10 MiB, version and architecture as given.
 world::MsixSpec package_spec(std::string version = "1.2.3.4", std::string arch = "x64");
 
 // Builds the package (signed when a signer is given) and returns its path; fails the test on

@@ -60,11 +60,15 @@ std::string quoted_list(const std::vector<std::string_view>& names) {
 
 }  // namespace
 
+CmdError repair_required_error() {
+  return CmdError{"REPAIR_REQUIRED", std::string(pick(k_repair_message)), std::string(pick(k_repair_hint))};
+}
+
 Result<void> repair_deploy_services(App& app, bool allow_repair) {
   if (auto allowed = check_sideload_policy(); !allowed) return allowed;
   if (!any_disabled(read_appx_policy_state())) return {};
   if (!allow_repair) {
-    return std::unexpected(CmdError{"REPAIR_REQUIRED", std::string(pick(k_repair_message)), std::string(pick(k_repair_hint))});
+    return std::unexpected(repair_required_error());
   }
 
   std::vector<std::string_view> restored;

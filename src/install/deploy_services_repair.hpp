@@ -11,4 +11,7 @@ class App;
 // reports SERVICE_DISABLED when one is still disabled afterwards.
 Result<void> repair_deploy_services(App& app, bool allow_repair);
 
+// The question put to the user before any system change (services, sideloading) is made.
+CmdError repair_required_error();
+
 }  // namespace qn

@@ -48,7 +48,7 @@ CmdError open_error(std::string os_text) {
 Result<platform::ReadableFile> open_package_file(const std::filesystem::path& path) {
   switch (platform::file_kind_following_links(path)) {
     case platform::FileKind::other:
-      return std::unexpected(error_of("BAD_PATH", k_not_regular, k_not_regular_hint));
+      return std::unexpected(package_not_regular_error());
     case platform::FileKind::directory:
       return std::unexpected(open_error(platform::os_error_text(EISDIR)));
     default:
@@ -109,6 +109,8 @@ bool is_version_part(std::string_view part) {
 }
 
 }  // namespace
+
+CmdError package_not_regular_error() { return error_of("BAD_PATH", k_not_regular, k_not_regular_hint); }
 
 bool is_dotted_version(std::string_view text) {
   int parts = 0;

@@ -28,6 +28,10 @@ inline constexpr std::size_t k_manifest_size_limit = 1024 * 1024;
 // buffer released on every path; nothing is logged.
 Result<ManifestIdentity> read_msix_manifest(const std::filesystem::path& path);
 
+// BAD_PATH for a pipe, socket or device where a package file should be; every reader of a
+// package refuses one before opening it.
+CmdError package_not_regular_error();
+
 // A four-part package version: exactly four dot-separated parts of ASCII digits (leading
 // zeros allowed), each at most 65535. Blanks, signs and empty parts make it false.
 bool is_dotted_version(std::string_view text);

@@ -19,6 +19,7 @@ struct PackageEntry {
 
 constexpr PackageEntry k_x64{"Quillon-x64.msix", "/pavik-app-prod/Quillon-x64.msix"};
 constexpr PackageEntry k_arm64{"Quillon-arm64.msix", "/pavik-app-prod/Quillon-arm64.msix"};
+constexpr PackageEntry k_license{"Quillon-License.xml", "/pavik-app-prod/Quillon-License.xml"};
 
 std::optional<PackageEntry> entry_for_token(std::string_view arch) {
   if (arch == "x64" || arch == "x86_64") return k_x64;
@@ -32,6 +33,7 @@ std::string cdn_url(const PackageEntry& entry) { return fmt::format("https://{}{
 
 std::string cdn_package_url_x64() { return cdn_url(k_x64); }
 std::string cdn_package_url_arm64() { return cdn_url(k_arm64); }
+std::string cdn_license_url() { return cdn_url(k_license); }
 
 std::optional<std::string> cdn_url_for_token(std::string_view arch) {
   auto entry = entry_for_token(arch);

@@ -27,6 +27,9 @@ std::optional<std::string> cdn_url_for_token(std::string_view arch);
 // "Quillon-x64.msix" or "Quillon-arm64.msix" for one of the exact tokens, else nothing.
 std::optional<std::string> package_file_name_for_token(std::string_view arch);
 
+// The offline licence document beside the packages on the vendor CDN.
+std::string cdn_license_url();
+
 // The two package addresses, x64 first.
 std::string cdn_package_url_x64();
 std::string cdn_package_url_arm64();

@@ -9,7 +9,7 @@
 namespace winsim::powershell {
 
 std::expected<std::vector<std::string>, std::string> match_script_form(std::string_view script,
-                                                                       std::initializer_list<std::string_view> pieces) {
+                                                                       std::span<const std::string_view> pieces) {
   std::vector<std::string> literals;
   std::size_t pos = 0;
   std::size_t index = 0;

@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "add_package_script.hpp"
 #include "app_process_scripts.hpp"
+#include "authenticode_script.hpp"
 #include "registration_query_script.hpp"
 #include "removal_scripts.hpp"
 #include "resolve_path_script.hpp"
@@ -23,6 +25,8 @@ constexpr std::array k_recognisers = {
     ScriptRecogniser{"remove-app-packages", k_remove_packages_marker, remove_app_packages},
     ScriptRecogniser{"remove-sandbox-service", k_remove_service_marker, remove_sandbox_service},
     ScriptRecogniser{"remove-app-data", k_remove_app_data_marker, remove_app_data},
+    ScriptRecogniser{"authenticode-signature", k_authenticode_marker, read_authenticode_signature},
+    ScriptRecogniser{"add-appx-package", k_add_package_marker, add_package_for_user},
 };
 
 }  // namespace

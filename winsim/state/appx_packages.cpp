@@ -191,4 +191,21 @@ std::expected<std::size_t, std::string> unprovision_packages(const std::filesyst
   return erased.size();
 }
 
+std::expected<void, std::string> unregister_package(const std::filesystem::path& machine, std::string_view user,
+                                                    std::string_view full_name) {
+  auto stored = sim::update_state(machine, "packages.json", [&](json& state) {
+    auto users = state.find("users");
+    if (users == state.end() || !users->is_object()) return;
+    auto list = users->find(std::string(user));
+    if (list == users->end() || !list->is_array()) return;
+    for (auto it = list->begin(); it != list->end();) {
+      it = it->is_object() && it->value("full_name", "") == full_name ? list->erase(it) : it + 1;
+    }
+  });
+  if (!stored) return stored;
+  if (user != machine_user(machine)) return {};
+  return sim::update_state(machine, "registry.json",
+                           [&](json& registry) { registry.erase(fmt::format("{}\\{}", k_repository_key, full_name)); });
+}
+
 }  // namespace winsim

@@ -56,6 +56,11 @@ std::expected<void, std::string> provision_package(const std::filesystem::path& 
 std::expected<std::size_t, std::string> unprovision_packages(const std::filesystem::path& machine,
                                                              const std::function<bool(const AppxPackage&)>& picked);
 
+// Removes the user's registration of that full name (and its repository subkey); nothing to
+// remove is success.
+std::expected<void, std::string> unregister_package(const std::filesystem::path& machine, std::string_view user,
+                                                    std::string_view full_name);
+
 // The per-user repository of packages, under HKCU.
 inline constexpr std::string_view k_repository_key =
     "HKCU\\Software\\Classes\\Local Settings\\Software\\Microsoft\\Windows\\CurrentVersion\\AppModel\\Repository\\Packages";

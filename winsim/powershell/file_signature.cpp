@@ -1,0 +1,44 @@
+#include "file_signature.hpp"
+
+#include <sys/stat.h>
+
+#include <fmt/format.h>
+
+#include "trusted_roots.hpp"
+
+namespace winsim::powershell {
+namespace {
+
+// "Get-AuthenticodeSignature" is implemented by GetAuthenticodeSignatureCommand.
+std::string command_class(std::string_view cmdlet) {
+  std::string name(cmdlet);
+  std::erase(name, '-');
+  return "Microsoft.PowerShell.Commands." + name + "Command";
+}
+
+}  // namespace
+
+std::expected<qn::world::SignatureCheck, ScriptReply> read_file_signature(const std::filesystem::path& machine,
+                                                                          std::string_view script_name,
+                                                                          std::string_view cmdlet,
+                                                                          const std::filesystem::path& file) {
+  struct stat facts {};
+  if (file.empty() || ::stat(file.c_str(), &facts) != 0) {
+    return std::unexpected(ScriptReply{
+        1, "",
+        ps_line(fmt::format("{} : Cannot find path '{}' because it does not exist.", cmdlet, file.string())) +
+            ps_line(fmt::format("    + CategoryInfo          : ObjectNotFound: ({}:String) [{}], ItemNotFoundException",
+                                file.string(), cmdlet)) +
+            ps_line(fmt::format("    + FullyQualifiedErrorId : FileNotFound,{}", command_class(cmdlet)))});
+  }
+  if (!S_ISREG(facts.st_mode)) {
+    return std::unexpected(script_misfit(script_name, fmt::format("its path {} is not a regular file", file.string())));
+  }
+  auto roots = qn::world::load_trusted_roots(machine);
+  if (!roots) return std::unexpected(script_misfit(script_name, "the trusted roots cannot be read: " + roots.error()));
+  std::vector<X509*> trusted;
+  for (const auto& root : *roots) trusted.push_back(root.get());
+  return qn::world::check_msix_signature(file, trusted);
+}
+
+}  // namespace winsim::powershell

@@ -1,0 +1,21 @@
+#pragma once
+// The Authenticode signature of a file as the simulated machine judges it: the package's CMS
+// signature checked for real against the machine's trusted roots (trusted_roots.json).
+#include <expected>
+#include <filesystem>
+#include <string_view>
+
+#include "msix_signature.hpp"
+#include "script_table.hpp"
+
+namespace winsim::powershell {
+
+// Status, subject, issuer and thumbprint as Get-AuthenticodeSignature reports them. A path
+// that does not exist fails as the cmdlet fails; anything but a regular file (this machine's
+// pipes and devices, which Windows does not have) is refused loudly rather than opened.
+std::expected<qn::world::SignatureCheck, ScriptReply> read_file_signature(const std::filesystem::path& machine,
+                                                                          std::string_view script_name,
+                                                                          std::string_view cmdlet,
+                                                                          const std::filesystem::path& file);
+
+}  // namespace winsim::powershell

@@ -285,7 +285,7 @@ TEST(SingleStream, APauseLandsWhileWaitingForHeadersAndDuringTheBody) {
 TEST(SingleStream, KilledMidTransferAndStartedAgain) {
   test::DownloadWorld world;
   world.set_file(test::pattern_bytes(4 * 1024 * 1024), "\"k1\"");
-  world.change_faults([](test::ServerFaults& faults) { faults.pace_ms = 15; });
+  world.change_faults([](test::ServerFaults& faults) { faults.pace_ms = 40; });
   world.start();
   const CompanionPaths paths = companion_paths(world.package());
   {

@@ -58,6 +58,15 @@ OsResult<void> flush_to_disk(FileHandle& file);
 OsResult<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 OsResult<void> remove_file(const std::filesystem::path& path);
 
+// A new folder only its owner (an administrator, for the elevated copy) may enter; fails with
+// std::errc::file_exists when anything has that name. On Windows it carries a protected ACL
+// granting only SYSTEM and Administrators.
+OsResult<void> create_private_directory(const std::filesystem::path& path);
+
+// Deletes the folder and everything in it; links inside are removed as links, never followed.
+// A folder already gone counts as deleted.
+OsResult<void> remove_tree(const std::filesystem::path& path);
+
 // True for an existing folder that is not itself a symbolic link or junction (the entry's own
 // attributes; links are not followed).
 bool is_plain_directory(const std::filesystem::path& path);

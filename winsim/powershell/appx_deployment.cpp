@@ -63,17 +63,17 @@ bool sideloading_refused() {
   return machine_dword("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\AppModelUnlock", "AllowAllTrustedApps") == 0u;
 }
 
-std::optional<ScriptReply> signature_failure(const qn::world::SignatureCheck& signature) {
+std::optional<ScriptReply> signature_failure(const qn::world::SignatureCheck& signature, std::string_view cmdlet) {
   if (signature.status == "Valid") return std::nullopt;
   if (signature.status == "NotSigned") {
-    return deployment_failure(k_not_signed, "The app package must be digitally signed for signature validation.");
+    return cmdlet_deployment_failure(cmdlet, k_not_signed, "The app package must be digitally signed for signature validation.");
   }
   if (signature.status == "UnknownError") {
-    return deployment_failure(k_untrusted_root,
+    return cmdlet_deployment_failure(cmdlet, k_untrusted_root,
                               "A certificate chain processed, but terminated in a root certificate which is not "
                               "trusted by the trust provider.");
   }
-  return deployment_failure(k_cannot_open, fmt::format("Package could not be opened. ({})", signature.detail));
+  return cmdlet_deployment_failure(cmdlet, k_cannot_open, fmt::format("Package could not be opened. ({})", signature.detail));
 }
 
 // The package as the deployment names it: architecture in lower case, neutral when none.
@@ -91,37 +91,45 @@ bool is_process_of_family(const SimProcess& process, const AppxPackage& package)
 }  // namespace
 
 ScriptReply deployment_failure(std::string_view hresult, std::string_view text) {
+  return cmdlet_deployment_failure(k_cmdlet, hresult, text);
+}
+
+ScriptReply cmdlet_deployment_failure(std::string_view cmdlet, std::string_view hresult, std::string_view text) {
   return ScriptReply{1, "",
-                     ps_line(fmt::format("{} : Deployment failed with HRESULT: {}, {}", k_cmdlet, hresult, text)) +
+                     ps_line(fmt::format("{} : Deployment failed with HRESULT: {}, {}", cmdlet, hresult, text)) +
                          ps_line(fmt::format("NOTE: For additional information, look for [ActivityId] {} in the Event "
                                              "Log or use the command line Get-AppPackageLog -ActivityID {}",
                                              k_activity, k_activity))};
 }
 
-std::expected<void, ScriptReply> add_appx_package(const std::filesystem::path& machine, std::string_view script_name,
-                                                  const std::filesystem::path& package, bool force_shutdown) {
+std::expected<AppxPackage, ScriptReply> check_deployable(const std::filesystem::path& machine,
+                                                        std::string_view script_name, std::string_view cmdlet,
+                                                        const std::filesystem::path& package) {
+  const auto failure = [cmdlet](std::string_view hresult, std::string_view text) {
+    return cmdlet_deployment_failure(cmdlet, hresult, text);
+  };
   struct stat facts {};
   if (package.empty() || ::stat(package.c_str(), &facts) != 0) {
     return std::unexpected(
-        ps_error(fmt::format("{} : Cannot find path '{}' because it does not exist.", k_cmdlet, package.string())));
+        ps_error(fmt::format("{} : Cannot find path '{}' because it does not exist.", cmdlet, package.string())));
   }
   if (!S_ISREG(facts.st_mode)) {
     return std::unexpected(script_misfit(script_name, fmt::format("its path {} is not a regular file", package.string())));
   }
   if (service_unavailable("AppXSvc") || service_unavailable("ClipSVC")) {
-    return std::unexpected(deployment_failure(
+    return std::unexpected(failure(
         k_service_disabled,
         "The service cannot be started, either because it is disabled or because it has no enabled devices "
         "associated with it."));
   }
 
   auto identity = read_package_identity(package);
-  if (!identity) return std::unexpected(deployment_failure(k_cannot_open, "Package could not be opened. (" + identity.error() + ")"));
-  auto signature = read_file_signature(machine, script_name, k_cmdlet, package);
+  if (!identity) return std::unexpected(failure(k_cannot_open, "Package could not be opened. (" + identity.error() + ")"));
+  auto signature = read_file_signature(machine, script_name, cmdlet, package);
   if (!signature) return std::unexpected(signature.error());
-  if (auto refused = signature_failure(*signature)) return std::unexpected(*refused);
+  if (auto refused = signature_failure(*signature, cmdlet)) return std::unexpected(*refused);
   if (sideloading_refused()) {
-    return std::unexpected(deployment_failure(
+    return std::unexpected(failure(
         k_sideloading_refused,
         "To install this application you need either a Windows developer license or a sideloading-enabled system."));
   }
@@ -129,8 +137,17 @@ std::expected<void, ScriptReply> add_appx_package(const std::filesystem::path& m
   auto incoming = package_of(*identity);
   auto incoming_version = as_system_version(identity->version);
   if (!incoming || !incoming_version) {
-    return std::unexpected(deployment_failure(k_cannot_open, "Package could not be opened. (its identity is invalid)"));
+    return std::unexpected(failure(k_cannot_open, "Package could not be opened. (its identity is invalid)"));
   }
+  return *incoming;
+}
+
+std::expected<void, ScriptReply> add_appx_package(const std::filesystem::path& machine, std::string_view script_name,
+                                                  const std::filesystem::path& package, bool force_shutdown) {
+  auto checked = check_deployable(machine, script_name, k_cmdlet, package);
+  if (!checked) return std::unexpected(checked.error());
+  auto incoming = std::optional<AppxPackage>(std::move(*checked));
+  auto incoming_version = as_system_version(incoming->version);
   const std::string user = qn::platform::sim::current_user();
   auto registered = user_packages(machine, user);
   if (!registered) return std::unexpected(script_misfit(script_name, registered.error()));

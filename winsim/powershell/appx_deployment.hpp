@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "script_table.hpp"
+#include "state/appx_packages.hpp"
 
 namespace winsim::powershell {
 
@@ -18,6 +19,14 @@ namespace winsim::powershell {
 std::expected<void, ScriptReply> add_appx_package(const std::filesystem::path& machine, std::string_view script_name,
                                                   const std::filesystem::path& package, bool force_shutdown);
 
+// The checks every deployment makes before it changes anything, in Windows' order: the file,
+// the deployment services, the manifest and signature, the sideloading policy. Gives the
+// package as the deployment names it; the error is the reply that ends the script.
+std::expected<AppxPackage, ScriptReply> check_deployable(const std::filesystem::path& machine,
+                                                        std::string_view script_name, std::string_view cmdlet,
+                                                        const std::filesystem::path& package);
+// "CMDLET : Deployment failed with HRESULT: H, TEXT" and its note, on standard error.
+ScriptReply cmdlet_deployment_failure(std::string_view cmdlet, std::string_view hresult, std::string_view text);
 // "Add-AppxPackage : Deployment failed with HRESULT: H, TEXT" and its note, on standard error.
 ScriptReply deployment_failure(std::string_view hresult, std::string_view text);
 

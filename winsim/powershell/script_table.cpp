@@ -7,6 +7,7 @@
 #include "add_package_script.hpp"
 #include "app_process_scripts.hpp"
 #include "authenticode_script.hpp"
+#include "provisioning_scripts.hpp"
 #include "registration_query_script.hpp"
 #include "removal_scripts.hpp"
 #include "resolve_path_script.hpp"
@@ -27,6 +28,8 @@ constexpr std::array k_recognisers = {
     ScriptRecogniser{"remove-app-data", k_remove_app_data_marker, remove_app_data},
     ScriptRecogniser{"authenticode-signature", k_authenticode_marker, read_authenticode_signature},
     ScriptRecogniser{"add-appx-package", k_add_package_marker, add_package_for_user},
+    ScriptRecogniser{"query-provisioned", k_query_provisioned_marker, query_provisioned_versions},
+    ScriptRecogniser{"add-provisioned-package", k_add_provisioned_marker, add_provisioned_package},
 };
 
 }  // namespace

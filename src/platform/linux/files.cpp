@@ -117,4 +117,18 @@ bool is_plain_directory(const std::filesystem::path& path) {
   return S_ISDIR(facts.st_mode);
 }
 
+OsResult<void> create_private_directory(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0700) != 0) return last_error();
+  // The umask may only take rights away; make sure nothing was granted beyond the owner's.
+  if (::chmod(path.c_str(), 0700) != 0) return last_error();
+  return {};
+}
+
+OsResult<void> remove_tree(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::remove_all(path, error);
+  if (error) return std::unexpected(error);
+  return {};
+}
+
 }  // namespace qn::platform

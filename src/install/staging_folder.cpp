@@ -1,0 +1,66 @@
+#include "install/staging_folder.hpp"
+
+#include <array>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/bilingual.hpp"
+#include "core/temp_file.hpp"
+#include "platform/env.hpp"
+#include "platform/os_error.hpp"
+
+namespace qn {
+namespace {
+
+constexpr int k_name_attempts = 64;
+
+CmdError stage_folder_error(std::string hint) {
+  return cmd_error_with_hint("STAGE_FAILED", pick({"无法创建公共安装暂存目录", "Unable to create ProgramData staging folder"}),
+                             std::move(hint));
+}
+
+}  // namespace
+
+std::filesystem::path program_data_folder() {
+  auto value = platform::get_env("ProgramData");
+  if (!value || value->empty()) return std::filesystem::path("C:\\ProgramData");
+  return std::filesystem::path(*value);
+}
+
+Result<StagingFolder> StagingFolder::create(const std::filesystem::path& parent) {
+  for (int attempt = 0; attempt < k_name_attempts; ++attempt) {
+    auto path = parent / fmt::format("{}{}", k_staging_prefix, random_name_part());
+    auto made = platform::create_private_directory(path);
+    if (made) return StagingFolder(std::move(path));
+    if (made.error() != std::errc::file_exists) return std::unexpected(stage_folder_error(platform::os_error_text(made.error())));
+  }
+  return std::unexpected(stage_folder_error("too many temporary files exist"));
+}
+
+StagingFolder::~StagingFolder() {
+  if (!path_.empty()) (void)platform::remove_tree(path_);
+}
+
+StagingFolder::StagingFolder(StagingFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+
+platform::OsResult<void> copy_to_new_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  auto source = platform::open_file_for_reading(from);
+  if (!source) return std::unexpected(source.error());
+  auto target = platform::create_new_file(to);
+  if (!target) return std::unexpected(target.error());
+  const auto copied = [&]() -> platform::OsResult<void> {
+    std::array<char, 64 * 1024> buffer{};
+    while (true) {
+      auto read = platform::read_some(*source, buffer);
+      if (!read) return std::unexpected(read.error());
+      if (*read == 0) break;
+      if (auto written = platform::write_all(*target, std::string_view(buffer.data(), *read)); !written) return written;
+    }
+    return target->close();
+  }();
+  if (!copied) (void)platform::remove_file(to);
+  return copied;
+}
+
+}  // namespace qn

@@ -1,0 +1,57 @@
+#include "install/install_command.hpp"
+
+#include "flow_fixture.hpp"
+
+namespace qn {
+namespace {
+
+using nlohmann::json;
+
+class InstallCommand : public test::FlowTest {};
+
+TEST_F(InstallCommand, SuccessClearsThePendingRecordAndAnswersTheOutcome) {
+  build_cached();
+  auto outcome = install_package(app_, InstallPackageArgs{});
+  ASSERT_TRUE(outcome) << outcome.error().code;
+  EXPECT_EQ(install_outcome_json(*outcome).dump(),
+            R"({"version":"1.2.3.4","provisioned_only":false,"already_current":false})");
+  EXPECT_TRUE(settings()["pending"].is_null());
+}
+
+TEST_F(InstallCommand, HistoryKeepsFailuresButNotTheOnesTheUserResolves) {
+  // No package: recorded, and the pending record stays for a later resume.
+  auto missing = install_package(app_, InstallPackageArgs{});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(settings()["history"][0]["status"], "failed");
+  EXPECT_EQ(settings()["history"][0]["code"], "NO_PACKAGE");
+  EXPECT_EQ(settings()["pending"]["phase"], "install");
+
+  // Machine scope without rights, and the running app: no history entry.
+  auto machine = install_package(app_, InstallPackageArgs{.force_shutdown = false,
+                                                          .allow_repair = false,
+                                                          .expected_update = std::nullopt,
+                                                          .first_install = false,
+                                                          .machine_confirmed = true});
+  ASSERT_FALSE(machine);
+  EXPECT_EQ(machine.error().code, "NEED_ELEVATION");
+  build_cached();
+  m_.winsim({"process-add", "7000", "C:\\Program Files\\WindowsApps\\Ostrel.Pavik_1.0.0.0_x64__7h3mwtk5r9fe1\\Quillon.exe"});
+  auto running = install_package(app_, InstallPackageArgs{});
+  ASSERT_FALSE(running);
+  EXPECT_EQ(running.error().code, "QUILLON_RUNNING");
+  EXPECT_EQ(settings()["history"].size(), 1u);
+  EXPECT_NE(log().find("[install] Quillon is running, awaiting confirmation"), std::string::npos);
+  EXPECT_NE(log().find("[install] failed: [NO_PACKAGE] Package file not found"), std::string::npos);
+}
+
+TEST_F(InstallCommand, AnElevatedCopyForAnotherAccountMustConfirmMachineScope) {
+  ctx_->data_dir.set(m_.root().parent_path() / "other-account");
+  elevate();
+  auto result = install_package(app_, InstallPackageArgs{});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), (CmdError{"MACHINE_CONFIRMATION_REQUIRED", "Confirm machine provisioning first", ""}));
+  EXPECT_FALSE(settings().contains("history"));
+}
+
+}  // namespace
+}  // namespace qn

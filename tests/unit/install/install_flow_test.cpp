@@ -1,0 +1,185 @@
+#include "install/install_flow.hpp"
+
+#include <algorithm>
+
+#include "core/file_digest.hpp"
+#include "core/window_flags.hpp"
+#include "flow_fixture.hpp"
+#include "install/deployment_errors.hpp"
+
+namespace qn {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Kind = InstallIntent::Kind;
+
+// The served app's registered versions for the user.
+std::vector<std::string> registered_versions(const json& packages) {
+  std::vector<std::string> versions;
+  for (const auto& package : packages["users"]["user"]) {
+    if (package["name"] == "Ostrel.Pavik") versions.push_back(package["version"]);
+  }
+  return versions;
+}
+
+class InstallFlow : public test::FlowTest {
+ protected:
+  // The stand-in calls that change or read the app's deployment, in order.
+  std::vector<std::string> deployment_calls() const {
+    std::vector<std::string> kinds;
+    for (const auto& kind : calls()) {
+      if (kind == "authenticode-signature" || kind == "query-registration" || kind == "add-appx-package" ||
+          kind == "query-provisioned" || kind == "add-provisioned-package") {
+        kinds.push_back(kind);
+      }
+    }
+    return kinds;
+  }
+};
+
+TEST_F(InstallFlow, EachScopeAndIntentTakesItsOwnSteps) {
+  struct Case {
+    const char* name;
+    InstallScope scope;
+    InstallIntent intent;
+    const char* registered;  // "" for none
+    Result<FlowResult> result;
+    std::vector<std::string> steps;
+  };
+  const std::vector<std::string> verify_and_register = {"authenticode-signature", "query-registration",
+                                                        "add-appx-package"};
+  const std::vector<std::string> verify_only = {"authenticode-signature", "query-registration"};
+  const Case cases[] = {
+      {"plain install, nothing registered", InstallScope::default_scope, InstallIntent::none(), "",
+       FlowResult{"1.2.3.4", false}, verify_and_register},
+      {"plain install of the registered version repairs it", InstallScope::default_scope, InstallIntent::none(),
+       "1.2.3.4", FlowResult{"1.2.3.4", false}, verify_and_register},
+      {"user scope, same version", InstallScope::user, InstallIntent::none(), "1.2.3.4", FlowResult{"1.2.3.4", true},
+       verify_only},
+      {"first install, same version", InstallScope::default_scope, InstallIntent::first_install(), "1.2.3.4",
+       FlowResult{"1.2.3.4", true}, verify_only},
+      {"update, same version", InstallScope::default_scope, InstallIntent::update("1.2.3.4"), "1.2.3.4",
+       FlowResult{"1.2.3.4", true}, verify_only},
+      {"update from an older version", InstallScope::user, InstallIntent::update("1.2.3.4"), "1.0.0.0",
+       FlowResult{"1.2.3.4", false}, verify_and_register},
+      {"update to another version than announced", InstallScope::user, InstallIntent::update("1.2.3.5"), "1.0.0.0",
+       std::unexpected(CmdError{"PACKAGE_VERSION_CHANGED", "Verified package version differs from the update check",
+                                "The package was kept. Check for updates again."}),
+       verify_only},
+      {"update with nothing registered", InstallScope::user, InstallIntent::update("1.2.3.4"), "",
+       std::unexpected(CmdError{"REGISTRATION_CHANGED", "The app is no longer registered for this account",
+                                "Automatic update stopped. The package was kept."}),
+       verify_only},
+      {"a newer version registered", InstallScope::user, InstallIntent::none(), "2.0.0.0",
+       std::unexpected(map_deploy_error(k_newer_version_installed)), verify_only},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_.winsim({"put", "packages.json", "/users/user", "[]"});
+    if (*c.registered) register_version(c.registered);
+    build_cached();
+    (void)fs::remove(m_.root() / "journal.jsonl");
+    EXPECT_EQ(install_package_flow(app_, false, false, c.scope, c.intent), c.result);
+    EXPECT_EQ(deployment_calls(), c.steps);
+  }
+}
+
+TEST_F(InstallFlow, MachineScopeNeedsAnAdministratorBeforeThePackageIsLookedAt) {
+  auto result = install_package_flow(app_, false, false, InstallScope::machine, InstallIntent::none());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().code, "NEED_ELEVATION");
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(InstallFlow, AMissingPackageIsNoPackage) {
+  auto result = install_package_flow(app_, false, false, InstallScope::user, InstallIntent::none());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), (CmdError{"NO_PACKAGE", "Package file not found",
+                                      "Please finish downloading or select a valid local .msix file first."}));
+}
+
+TEST_F(InstallFlow, ARegistrationRecordsTheVersionAndEtagAndRemovesTheDownload) {
+  build_cached();
+  test::write_file(pkg_dir() / "Quillon-x64.etag", "  \"abc\"\n");
+  auto digest = hash_file_sha256(cached());
+  ASSERT_TRUE(digest);
+  test::write_file(pkg_dir() / "Quillon-x64.sha256", *digest);
+  test::write_file(pkg_dir() / "Quillon-x64.part", "xx");
+  ASSERT_TRUE(install_package_flow(app_, false, false, InstallScope::default_scope, InstallIntent::none()));
+  const json s = settings();
+  EXPECT_EQ(s["installed_version"], "1.2.3.4");
+  EXPECT_EQ(s["installed_etag"], "\"abc\"");
+  EXPECT_EQ(s["history"][0]["status"], "installed");
+  EXPECT_EQ(s["history"][0]["version"], "1.2.3.4");
+  for (const char* name : {"Quillon-x64.msix", "Quillon-x64.etag", "Quillon-x64.sha256", "Quillon-x64.part"}) {
+    EXPECT_FALSE(fs::exists(pkg_dir() / name)) << name;
+  }
+  const json packages = state("packages.json");
+  EXPECT_EQ(registered_versions(packages), std::vector<std::string>{"1.2.3.4"});
+  EXPECT_NE(log().find("[install] recorded version 1.2.3.4 etag Some(\"\\\"abc\\\"\")"), std::string::npos) << log();
+}
+
+TEST_F(InstallFlow, KeepMsixCountsOnlyAsTheValueTrue) {
+  for (const json& keep : {json(true), json("true")}) {
+    SCOPED_TRACE(keep.dump());
+    m_.winsim({"put", "packages.json", "/users/user", "[]"});
+    build_cached();
+    test::write_file(pkg_dir() / "Quillon-x64.etag", "e");
+    test::write_file(pkg_dir() / "Quillon-x64.segments.json", "{}");
+    ASSERT_TRUE(update_settings(app_, [&](json& s) { s["keep_msix"] = keep; }));
+    ASSERT_TRUE(install_package_flow(app_, false, false, InstallScope::default_scope, InstallIntent::none()));
+    const bool kept = keep.is_boolean();
+    EXPECT_EQ(fs::exists(cached()), kept);
+    EXPECT_EQ(fs::exists(pkg_dir() / "Quillon-x64.etag"), kept);
+    EXPECT_FALSE(fs::exists(pkg_dir() / "Quillon-x64.segments.json"));
+  }
+}
+
+TEST_F(InstallFlow, ALocalPackageIsNeverRemovedAndHasNoEtag) {
+  const fs::path local = test::build_package(m_.root().parent_path() / "mine" / "Quillon.msix", test::package_spec(),
+                                             &test::store_signer());
+  test::write_file(local.parent_path() / "Quillon.etag", "e");
+  ctx_->local_msix.set(local);
+  ASSERT_TRUE(install_package_flow(app_, false, false, InstallScope::default_scope, InstallIntent::first_install()));
+  EXPECT_TRUE(fs::exists(local));
+  EXPECT_TRUE(fs::exists(local.parent_path() / "Quillon.etag"));
+  EXPECT_TRUE(settings()["installed_etag"].is_null());
+
+  // An update never takes the chosen file: it wants the cached download.
+  auto update = install_package_flow(app_, false, false, InstallScope::user, InstallIntent::update("1.2.3.4"));
+  ASSERT_FALSE(update);
+  EXPECT_EQ(update.error().code, "NO_PACKAGE");
+}
+
+TEST_F(InstallFlow, AnAutomaticUpdateRecordsNoHistoryOfItsOwnAndStopsOnceTheWindowShows) {
+  register_version("1.0.0.0");
+  build_cached();
+  ASSERT_TRUE(update_settings(app_, [](json& s) { s["auto_update"] = "auto"; }));
+  set_auto_run_active(true);
+  ASSERT_EQ(install_package_flow(app_, false, false, InstallScope::user, InstallIntent::automatic_update("1.2.3.4")),
+            (FlowResult{"1.2.3.4", false}));
+  EXPECT_FALSE(settings().contains("history"));
+  EXPECT_EQ(settings()["installed_version"], "1.2.3.4");
+
+  m_.winsim({"put", "packages.json", "/users/user", "[]"});
+  register_version("1.0.0.0");
+  build_cached();
+  (void)mark_main_window_shown();
+  auto stopped = install_package_flow(app_, false, false, InstallScope::user, InstallIntent::automatic_update("1.2.3.4"));
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error(), (CmdError{"INTERRUPTED", "Automatic update interrupted", ""}));
+}
+
+TEST_F(InstallFlow, TheEarlyRunningCheckStopsOnlyAnInteractiveDefaultRun) {
+  build_cached();
+  m_.winsim({"process-add", "7000", "C:\\Program Files\\WindowsApps\\Ostrel.Pavik_1.0.0.0_x64__7h3mwtk5r9fe1\\Quillon.exe"});
+  auto result = install_package_flow(app_, false, false, InstallScope::default_scope, InstallIntent::none());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().code, "QUILLON_RUNNING");
+  const std::vector<std::string> ran = calls();
+  EXPECT_EQ(std::count(ran.begin(), ran.end(), "authenticode-signature"), 0) << "asked before verification";
+}
+
+}  // namespace
+}  // namespace qn

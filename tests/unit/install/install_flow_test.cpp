@@ -181,5 +181,13 @@ TEST_F(InstallFlow, TheEarlyRunningCheckStopsOnlyAnInteractiveDefaultRun) {
   EXPECT_EQ(std::count(ran.begin(), ran.end(), "authenticode-signature"), 0) << "asked before verification";
 }
 
+TEST_F(InstallFlow, ForceShutdownClosesTheRunningAppAndInstalls) {
+  build_cached();
+  m_.winsim({"process-add", "7000", "C:\\Program Files\\WindowsApps\\Ostrel.Pavik_1.0.0.0_x64__7h3mwtk5r9fe1\\Quillon.exe"});
+  auto result = install_package_flow(app_, true, false, InstallScope::default_scope, InstallIntent::none());
+  ASSERT_TRUE(result) << result.error().code << ": " << result.error().hint;
+  EXPECT_EQ(result->version, "1.2.3.4");
+}
+
 }  // namespace
 }  // namespace qn

@@ -318,7 +318,12 @@ TEST(SegmentedTransfer, KilledMidTransferAndStartedAgain) {
     spec.env_set = world.machine().env();
     test::BackgroundProcess child(spec);
     const auto start = Clock::now();
-    while (count_partial_bytes(world.package()) < 4 * MiB && Clock::now() - start < 20s) std::this_thread::sleep_for(10ms);
+    // Until the plan is written the full-length part file alone counts as saved bytes.
+    const auto saved_enough = [&] {
+      return read_segments_file(paths.segments).state == SegmentsFileRead::State::present &&
+             count_partial_bytes(world.package()) >= 4 * MiB;
+    };
+    while (!saved_enough() && Clock::now() - start < 20s) std::this_thread::sleep_for(10ms);
     ::kill(child.pid(), SIGKILL);
     (void)child.wait(5s);
   }

@@ -116,6 +116,7 @@ std::expected<std::unique_ptr<World>, std::string> World::start(Options options)
   httplib::SSLServer& server = *impl->server;
   if (!server.is_valid()) return std::unexpected("cannot set up the TLS server");
   server.new_task_queue = [] { return new httplib::ThreadPool(k_server_threads); };
+  server.set_tcp_nodelay(true);
   server.set_keep_alive_max_count(1000);
   server.set_keep_alive_timeout(3);
   server.set_read_timeout(5, 0);

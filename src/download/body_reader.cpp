@@ -1,8 +1,8 @@
 #include "download/body_reader.hpp"
 
+#include <span>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "download/speed_limiter.hpp"
 #include "download/transfer_errors.hpp"
@@ -64,15 +64,27 @@ void ChunkReceiver::let_go() {
 }
 
 void read_response_chunks(sources::HttpStream& stream, ChunkChannel& sender) {
-  std::vector<char> buffer(k_body_block);
   for (;;) {
-    auto count = stream.read(buffer);
-    if (!count) {
-      (void)sender.send(ReadFailure{count.error().text});
+    // Each block is read straight into the message that carries it: one copy less of every
+    // byte on its way to the file.
+    std::optional<std::string> failure;
+    std::string block;
+    block.resize_and_overwrite(k_body_block, [&](char* data, std::size_t size) -> std::size_t {
+      try {  // nothing may leave this operation by an exception
+        auto count = stream.read(std::span<char>(data, size));
+        if (count) return *count;
+        failure = std::move(count.error().text);
+      } catch (...) {
+        failure = "the body reader failed";
+      }
+      return 0;
+    });
+    if (failure) {
+      (void)sender.send(ReadFailure{std::move(*failure)});
       return;
     }
-    if (*count == 0) return;
-    if (!sender.send(std::string(buffer.data(), *count))) return;
+    if (block.empty()) return;
+    if (!sender.send(std::move(block))) return;
   }
 }
 

@@ -54,6 +54,7 @@ std::optional<AttemptOutcome> judge_answer(const sources::HttpHead& head, const 
 
 void after_block(SegmentShared& shared, RetryTracker& tracker, std::uint64_t length) {
   const std::uint64_t done = shared.done.fetch_add(length) + length;
+  shared.behind.wrote(length);
   note_transferring(tracker, done);
   const DownloadTimings& timings = tracker.ctx.timings;
   if (clock_due(shared.progress_clock_mutex, shared.progress_clock, timings.segment_progress_interval)) {
@@ -104,11 +105,13 @@ RecordResult fetch_record(SegmentShared& shared, SegmentSlot& slot, sources::Htt
 
 SegmentShared::SegmentShared(const std::vector<SegmentRecord>& plan, platform::FileHandle& part,
                              std::filesystem::path segments_path, std::uint64_t size, std::string validator,
-                             std::optional<std::string> expected_etag, const ProgressReporter& reporter)
+                             std::optional<std::string> expected_etag, const ProgressReporter& reporter,
+                             WriteBehind& behind)
     : table(plan.size()),
       progress_clock(Clock::now()),
       save_clock(Clock::now()),
       part(part),
+      behind(behind),
       segments_path(std::move(segments_path)),
       size(size),
       validator(std::move(validator)),

@@ -14,6 +14,7 @@
 #include "download/attempt_reports.hpp"
 #include "download/download_ctx.hpp"
 #include "download/segment_plan.hpp"
+#include "download/write_behind.hpp"
 #include "platform/files.hpp"
 
 namespace qn::download {
@@ -29,7 +30,7 @@ struct SegmentShared {
 
   SegmentShared(const std::vector<SegmentRecord>& plan, platform::FileHandle& part, std::filesystem::path segments_path,
                 std::uint64_t size, std::string validator, std::optional<std::string> expected_etag,
-                const ProgressReporter& reporter);
+                const ProgressReporter& reporter, WriteBehind& behind);
 
   std::vector<SegmentSlot> table;
   std::atomic<std::size_t> next{0};
@@ -41,6 +42,7 @@ struct SegmentShared {
   Clock::time_point save_clock;  // guarded by save_clock_mutex
 
   platform::FileHandle& part;  // positional writes only
+  WriteBehind& behind;         // told of every written block
   const std::filesystem::path segments_path;
   const std::uint64_t size;
   const std::string validator;

@@ -133,9 +133,11 @@ AttemptOutcome download_segmented(sources::HttpClient& client, const TransferSou
     ctx.write_log(fmt::format("[download] parallel range mode: {} active workers, resumed {} / {} bytes", active, saved,
                               file.size));
   }
-  SegmentShared shared(plan, *part, paths.segments, file.size, file.validator, file.expected_etag, reporter);
+  WriteBehind behind(*part);
+  SegmentShared shared(plan, *part, paths.segments, file.size, file.validator, file.expected_etag, reporter, behind);
   const auto outcomes = run_workers(active, shared, client, source, tracker);
 
+  if (auto flushed = behind.finish(); !flushed) return AttemptOutcome::fatal(make_save_error(flushed.error()));
   if (auto flushed = platform::flush_to_disk(*part); !flushed) return AttemptOutcome::fatal(make_save_error(flushed.error()));
   if (auto written = persist_segments(shared); !written) return AttemptOutcome::fatal(make_save_error(written.error()));
   const std::vector<SegmentRecord> table = segment_snapshot(shared);

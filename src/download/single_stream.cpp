@@ -10,6 +10,7 @@
 #include "download/response_headers.hpp"
 #include "download/segments_readings.hpp"
 #include "download/transfer_errors.hpp"
+#include "download/write_behind.hpp"
 #include "platform/cache_file_io.hpp"
 #include "sources/cdn_probe.hpp"
 #include "sources/source_resolution.hpp"
@@ -218,6 +219,7 @@ AttemptOutcome download_single_stream(sources::HttpClient& client, const Transfe
     return prepared.error();
   }
 
+  WriteBehind behind(*part);
   const ProgressReporter reporter(expected, ctx, source.source_text());
   report_progress(reporter, offset);
   std::uint64_t done = offset;
@@ -230,6 +232,7 @@ AttemptOutcome download_single_stream(sources::HttpClient& client, const Transfe
       return AttemptOutcome::fatal(make_write_error(written.error()));
     }
     done += block->size();
+    behind.wrote(block->size());
     note_transferring(tracker, done);
     if (Clock::now() - last_report >= ctx.timings.single_progress_interval) {
       report_progress(reporter, done);
@@ -246,6 +249,7 @@ AttemptOutcome download_single_stream(sources::HttpClient& client, const Transfe
     return AttemptOutcome::retry(closed_early_error(done, expected));
   }
   // The rename makes the file the package; its bytes must be on disk before that.
+  if (auto flushed = behind.finish(); !flushed) return AttemptOutcome::fatal(make_save_error(flushed.error()));
   if (auto flushed = platform::flush_to_disk(*part); !flushed) return AttemptOutcome::fatal(make_save_error(flushed.error()));
   if (auto closed = part->close(); !closed) return AttemptOutcome::fatal(make_write_error(closed.error()));
   if (auto finalized = finalize_download(package, store ? std::optional(*store) : std::nullopt); !finalized) {

@@ -53,6 +53,10 @@ OsResult<void> seek_to_start(FileHandle& file);
 OsResult<void> write_all(FileHandle& file, std::string_view data);
 OsResult<void> flush_to_disk(FileHandle& file);
 
+// A second handle of the same open file (DuplicateHandle on Windows): a flush through either
+// writes the same file to disk, and each handle is closed on its own.
+OsResult<FileHandle> duplicate_handle(const FileHandle& file);
+
 // Moves `from` over `to`, replacing an existing file in one step (MoveFileExW with
 // MOVEFILE_REPLACE_EXISTING on Windows).
 OsResult<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -183,6 +184,20 @@ size_t Transfer::on_header(char* data, size_t size, size_t count, void* self) {
 
 size_t Transfer::on_write(char* data, size_t size, size_t count, void* self) {
   auto& t = *static_cast<Transfer*>(self);
+  const size_t length = size * count;
+  // A read that found nothing waiting takes the bytes straight into its own buffer; only what
+  // does not fit waits here. That saves a copy of nearly every byte of a body.
+  if (t.pending() == 0 && t.target_filled_ < t.target_.size()) {
+    const size_t taken = std::min(length, t.target_.size() - t.target_filled_);
+    std::memcpy(t.target_.data() + t.target_filled_, data, taken);
+    t.target_filled_ += taken;
+    if (taken < length) {
+      t.buffer_.clear();
+      t.buffer_offset_ = 0;
+      t.buffer_.append(data + taken, length - taken);
+    }
+    return length;
+  }
   if (t.pending() >= k_block) {
     // libcurl keeps these bytes and hands them over again once the transfer is resumed.
     t.paused_ = true;
@@ -192,8 +207,8 @@ size_t Transfer::on_write(char* data, size_t size, size_t count, void* self) {
     t.buffer_.clear();
     t.buffer_offset_ = 0;
   }
-  t.buffer_.append(data, size * count);
-  return size * count;
+  t.buffer_.append(data, length);
+  return length;
 }
 
 void Transfer::pump() {
@@ -258,11 +273,20 @@ std::expected<void, StreamFailure> Transfer::wait_head(const StreamControl& cont
   }
 }
 
+std::size_t Transfer::pump_into(std::span<char> target) {
+  target_ = target;
+  target_filled_ = 0;
+  pump();
+  target_ = {};
+  return std::exchange(target_filled_, 0);
+}
+
 std::expected<std::size_t, StreamFailure> Transfer::read(std::span<char> buffer, const StreamControl& control) {
   auto last_data = Clock::now();
+  const std::span<char> wanted = buffer.first(std::min(buffer.size(), k_block));
   while (true) {
     if (pending() > 0) {
-      const std::size_t count = std::min({pending(), buffer.size(), k_block});
+      const std::size_t count = std::min(pending(), wanted.size());
       std::memcpy(buffer.data(), buffer_.data() + buffer_offset_, count);
       buffer_offset_ += count;
       if (buffer_offset_ == buffer_.size()) {
@@ -280,7 +304,7 @@ std::expected<std::size_t, StreamFailure> Transfer::read(std::span<char> buffer,
       return 0;
     }
     if (stop_requested(control)) return std::unexpected(StreamFailure{StreamFailureKind::stopped, "stopped"});
-    pump();
+    if (const std::size_t direct = pump_into(wanted); direct > 0) return direct;
     if (pending() > 0 || finished_) {
       last_data = Clock::now();
       continue;

@@ -101,6 +101,9 @@ class Transfer {
   static size_t on_header(char* data, size_t size, size_t count, void* self);
   static size_t on_write(char* data, size_t size, size_t count, void* self);
   void pump();
+  // One pump whose arriving bytes go straight into `target` (what does not fit waits in the
+  // buffer): a body is then copied once on its way to the reader. The count taken.
+  std::size_t pump_into(std::span<char> target);
   void poll(std::chrono::milliseconds slice);
   bool stop_requested(const StreamControl& control) const;
   StreamFailure transport_failure() const;
@@ -121,6 +124,8 @@ class Transfer {
   bool head_done_ = false;
   std::string buffer_;
   std::size_t buffer_offset_ = 0;
+  std::span<char> target_;  // the reader's buffer while pump_into runs, else empty
+  std::size_t target_filled_ = 0;
   bool paused_ = false;
   bool finished_ = false;
   CURLcode result_ = CURLE_OK;

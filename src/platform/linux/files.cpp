@@ -101,6 +101,12 @@ OsResult<void> flush_to_disk(FileHandle& file) {
   return {};
 }
 
+OsResult<FileHandle> duplicate_handle(const FileHandle& file) {
+  const int copy = ::fcntl(file.native(), F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return last_error();
+  return FileHandle(copy);
+}
+
 OsResult<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
   return {};

@@ -318,13 +318,10 @@ TEST(SegmentedTransfer, KilledMidTransferAndStartedAgain) {
     spec.env_set = world.machine().env();
     test::BackgroundProcess child(spec);
     const auto start = Clock::now();
-    // Killed once the saved table (written every 800 ms) holds at least 4 MiB, so that a busy
-    // machine cannot make the kill land before the first save.
+    // Until the plan is written the full-length part file alone counts as saved bytes.
     const auto saved_enough = [&] {
-      const auto table = read_segments_file(paths.segments);
-      if (table.state != SegmentsFileRead::State::present) return false;
-      const auto meta = read_segments_meta(table.bytes);
-      return meta && saved_bytes(meta->segments) >= 4 * MiB;
+      return read_segments_file(paths.segments).state == SegmentsFileRead::State::present &&
+             count_partial_bytes(world.package()) >= 4 * MiB;
     };
     while (!saved_enough() && Clock::now() - start < 20s) std::this_thread::sleep_for(10ms);
     ::kill(child.pid(), SIGKILL);

@@ -231,6 +231,39 @@ TEST(HttpStreams, BodyArrivesBlockByBlock) {
   EXPECT_LE(largest, 256u * 1024);
 }
 
+TEST(HttpStreams, ReadsOfEverySizeKeepEveryByteInOrder) {
+  // Bytes go straight into a reader's buffer when nothing waits, and what does not fit waits
+  // for the next read: buffers smaller and larger than a TLS record mix both ways.
+  SourceWorld world;
+  std::string body(1024 * 1024 + 13, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 7 + i / 251) % 253);
+  world.http().Get("/pattern", [&body](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(body.size(), "application/octet-stream",
+                                  [&body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                    sink.write(body.data() + offset, std::min<size_t>(length, 40000));
+                                    return true;
+                                  });
+  });
+  world.start();
+  HttpRequest request;
+  request.url = cdn("/pattern");
+  auto stream = (*shared_client(ClientKind::download))->open(request, StreamControl{});
+  ASSERT_TRUE(stream) << stream.error().text;
+  const size_t sizes[] = {1, 100, 5000, 16384, 16385, 70000, 300000};
+  std::vector<char> buffer(300000);
+  std::string received;
+  for (size_t i = 0; received.size() <= body.size(); ++i) {
+    const size_t size = sizes[i % std::size(sizes)];
+    auto count = (*stream)->read(std::span<char>(buffer.data(), size));
+    ASSERT_TRUE(count) << count.error().text;
+    if (*count == 0) break;
+    ASSERT_LE(*count, std::min<size_t>(size, 256 * 1024));
+    received.append(buffer.data(), *count);
+  }
+  EXPECT_EQ(received.size(), body.size());
+  EXPECT_TRUE(received == body);
+}
+
 TEST(HttpStreams, HeadWaitEndsOnStopOrStall) {
   SourceWorld world;
   std::atomic<bool> release{false};

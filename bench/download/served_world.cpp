@@ -1,0 +1,176 @@
+#include "served_world.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "bench_support.hpp"
+#include "sources/package_files.hpp"
+#include "sources/service_hosts.hpp"
+
+namespace qn::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Hashing a 1 GiB file and making the TLS identity take a few seconds; a world that has not
+// spoken by then is broken.
+constexpr auto k_start_limit = std::chrono::seconds(90);
+constexpr auto k_stop_limit = std::chrono::seconds(10);
+constexpr long k_world_lifetime_s = 3600;
+
+std::string package_path() {
+  const std::string url = sources::cdn_package_url_x64();
+  const std::string prefix = fmt::format("https://{}", sources::k_vendor_cdn_host);
+  return url.substr(prefix.size());
+}
+
+nlohmann::json scenario_of(const WorldSetup& setup, const fs::path& served) {
+  nlohmann::json faults = nlohmann::json::array();
+  if (setup.rate_per_connection) {
+    faults.push_back({{"endpoint", "cdn.get"}, {"kind", "rate"}, {"bytes_per_second", *setup.rate_per_connection}});
+  }
+  return {{"packages", {{"bench", {{"file", served.filename().string()}, {"version", "1.2.3.4"}, {"arch", "x64"}}}}},
+          {"cdn", {{"x64", {{"package", "bench"}, {"ranges", setup.ranges}}}}},
+          {"faults", faults}};
+}
+
+std::optional<nlohmann::json> first_line_of(const fs::path& path) {
+  std::ifstream in(path);
+  std::string line;
+  if (!std::getline(in, line) || in.eof()) return std::nullopt;  // a line is complete with its newline
+  auto value = nlohmann::json::parse(line, nullptr, false);
+  if (value.is_discarded()) return std::nullopt;
+  return value;
+}
+
+void stop_process(pid_t pid) {
+  ::kill(pid, SIGTERM);
+  const auto deadline = Clock::now() + k_stop_limit;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
+
+std::expected<void, std::string> prepare_machine(const BenchFolders& folders) {
+  const ChildRun init = run_child({QN_WINSIM_EXE, "init", folders.machine().string()}, folders.logs() / "winsim.log",
+                                  std::chrono::seconds(60));
+  if (init.exit_code != 0) return std::unexpected(fmt::format("winsim init failed (see {})", (folders.logs() / "winsim.log").string()));
+  const fs::path profile = folders.machine() / "Users" / "user";
+  const std::vector<std::pair<const char*, fs::path>> env = {
+      {"QNSIM_ROOT", folders.machine()},
+      {"SystemRoot", folders.machine() / "Windows"},
+      {"ProgramData", folders.machine() / "ProgramData"},
+      {"USERPROFILE", profile},
+      {"LOCALAPPDATA", profile / "AppData" / "Local"},
+      {"APPDATA", profile / "AppData" / "Roaming"},
+  };
+  for (const auto& [name, value] : env) ::setenv(name, value.c_str(), 1);
+  ::unsetenv("QNSIM_ELEVATED");
+  // Every client goes straight to 127.0.0.1, never through a proxy of this machine.
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
+                           "NO_PROXY"}) {
+    ::unsetenv(name);
+  }
+  return {};
+}
+
+std::expected<void, std::string> write_served_file(const fs::path& path, std::uint64_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected("cannot create " + path.string());
+  std::vector<std::uint64_t> block((1u << 20) / sizeof(std::uint64_t));
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (std::uint64_t done = 0; done < size;) {
+    for (auto& word : block) {  // xorshift64*: cheap, and no block repeats another
+      state ^= state >> 12, state ^= state << 25, state ^= state >> 27;
+      word = state * 0x2545F4914F6CDD1Dull;
+    }
+    const std::uint64_t piece = std::min<std::uint64_t>(size - done, block.size() * sizeof(std::uint64_t));
+    const auto* bytes = reinterpret_cast<const char*>(block.data());
+    for (std::uint64_t written = 0; written < piece;) {
+      const ssize_t n = ::write(fd, bytes + written, piece - written);
+      if (n <= 0) {
+        ::close(fd);
+        return std::unexpected("cannot write " + path.string());
+      }
+      written += static_cast<std::uint64_t>(n);
+    }
+    done += piece;
+  }
+  ::close(fd);
+  return {};
+}
+
+std::expected<std::unique_ptr<ServedWorld>, std::string> ServedWorld::start(const BenchFolders& folders,
+                                                                            const WorldSetup& setup, int serial) {
+  const fs::path scenario = folders.logs() / fmt::format("scenario-{}.json", serial);
+  const fs::path out = folders.logs() / fmt::format("world-{}.out", serial);
+  const fs::path err = folders.logs() / fmt::format("world-{}.err", serial);
+  {
+    std::ofstream file(scenario);
+    file << scenario_of(setup, folders.served_file()).dump();
+    if (!file) return std::unexpected("cannot write " + scenario.string());
+  }
+  const std::vector<std::string> argv = {QN_WORLD_EXE,    "--root",    folders.world().string(),
+                                         "--scenario",    scenario.string(), "--machine",
+                                         folders.machine().string(), "--lifetime", std::to_string(k_world_lifetime_s)};
+  std::vector<char*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::unexpected("cannot start qn-world");
+  if (pid == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || o < 0 || e < 0) ::_exit(126);
+    ::dup2(in, 0), ::dup2(o, 1), ::dup2(e, 2);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  const auto deadline = Clock::now() + k_start_limit;
+  while (Clock::now() < deadline) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      return std::unexpected(fmt::format("qn-world ended at start (see {})", err.string()));
+    }
+    if (auto line = first_line_of(out)) {
+      if (!line->contains("port") || !line->contains("ca_file")) break;
+      return std::unique_ptr<ServedWorld>(
+          new ServedWorld(pid, (*line)["port"].get<int>(), fs::path((*line)["ca_file"].get<std::string>())));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  stop_process(pid);
+  return std::unexpected(fmt::format("qn-world did not start (see {})", err.string()));
+}
+
+ServedWorld::~ServedWorld() { stop_process(pid_); }
+
+std::string ServedWorld::connect_to() const { return fmt::format("{}:443:127.0.0.1:{}", sources::k_vendor_cdn_host, port_); }
+
+std::string ServedWorld::url_with_port() const {
+  return fmt::format("https://{}:{}{}", sources::k_vendor_cdn_host, port_, package_path());
+}
+
+}  // namespace qn::bench

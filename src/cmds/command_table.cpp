@@ -65,28 +65,28 @@ const std::vector<CommandEntry>& command_table() {
 }
 
 std::optional<std::string> check_args(const CommandEntry& entry, const Args& args) {
-  for (const ArgSpec& spec : entry.args) {
+  for (const ArgSpec& arg : entry.args) {
     std::optional<std::string> failure;
-    switch (spec.kind) {
+    switch (arg.kind) {
       case ArgKind::text:
-        if (spec.optional) {
-          if (auto r = args.optional_text(spec.key); !r) failure = r.error();
-        } else if (auto r = args.text(spec.key); !r) {
+        if (arg.optional) {
+          if (auto r = args.optional_text(arg.key); !r) failure = r.error();
+        } else if (auto r = args.text(arg.key); !r) {
           failure = r.error();
         }
         break;
       case ArgKind::flag:
-        if (spec.optional) {
-          if (auto r = args.optional_flag(spec.key); !r) failure = r.error();
-        } else if (auto r = args.flag(spec.key); !r) {
+        if (arg.optional) {
+          if (auto r = args.optional_flag(arg.key); !r) failure = r.error();
+        } else if (auto r = args.flag(arg.key); !r) {
           failure = r.error();
         }
         break;
       case ArgKind::small_count:
-        if (auto r = args.optional_small_count(spec.key); !r) failure = r.error();
+        if (auto r = args.optional_small_count(arg.key); !r) failure = r.error();
         break;
       case ArgKind::large_count:
-        if (auto r = args.optional_large_count(spec.key); !r) failure = r.error();
+        if (auto r = args.optional_large_count(arg.key); !r) failure = r.error();
         break;
     }
     if (failure) return failure;

@@ -40,7 +40,7 @@ WriteBehind::~WriteBehind() {
 }
 
 void WriteBehind::wrote(std::uint64_t length) {
-  const auto shared = shared_;
+  Shared* shared = shared_.get();
   std::lock_guard lock(shared->mutex);
   shared->unflushed += length;
   if (shared->unflushed < shared->step || shared->stopping || !shared->flush) return;
@@ -50,22 +50,28 @@ void WriteBehind::wrote(std::uint64_t length) {
   }
   shared->started = true;
   try {
-    std::thread([shared] {
-      std::unique_lock lock(shared->mutex);
-      for (;;) {
-        shared->changed.wait(lock, [&] { return shared->stopping || shared->unflushed >= shared->step; });
-        if (shared->stopping) break;
-        shared->unflushed = 0;
-        lock.unlock();
-        platform::OsResult<void> flushed;
-        try {
-          flushed = shared->flush();
-        } catch (...) {
-          flushed = std::unexpected(std::make_error_code(std::errc::io_error));
+    std::thread([shared = shared_] {
+      try {
+        std::unique_lock lock(shared->mutex);
+        for (;;) {
+          shared->changed.wait(lock, [&] { return shared->stopping || shared->unflushed >= shared->step; });
+          if (shared->stopping) break;
+          shared->unflushed = 0;
+          lock.unlock();
+          platform::OsResult<void> flushed;
+          try {
+            flushed = shared->flush();
+          } catch (...) {
+            flushed = std::unexpected(std::make_error_code(std::errc::io_error));
+          }
+          lock.lock();
+          if (!flushed && !shared->failure) shared->failure = flushed.error();
         }
-        lock.lock();
-        if (!flushed && !shared->failure) shared->failure = flushed.error();
+      } catch (...) {
+        std::lock_guard lock(shared->mutex);
+        if (!shared->failure) shared->failure = std::make_error_code(std::errc::io_error);
       }
+      std::lock_guard lock(shared->mutex);
       shared->running = false;
       shared->changed.notify_all();
     }).detach();

@@ -1,0 +1,16 @@
+#pragma once
+// The diagnostics report: what the machine and this copy of the assistant look like, as one
+// free-form object with its keys sorted.
+#include <nlohmann/json.hpp>
+
+#include "core/cmd_error.hpp"
+
+namespace qn {
+
+class App;
+
+// Every probe runs; the only failure is the package folder's resolution, returned after they
+// have finished.
+Result<nlohmann::json> run_diagnostics(App& app);
+
+}  // namespace qn

@@ -1,4 +1,5 @@
 #include "cmds/dispatcher.hpp"
+#include "cmds/second_start.hpp"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,19 @@ TEST_F(DispatcherTest, PreChecksComeAfterTheArgumentsAndBeforeAnyWork) {
   EXPECT_EQ(arch.value["code"], "BAD_ARCH");
   EXPECT_FALSE(download::get_download_state(app_)->busy);
   EXPECT_TRUE(load_settings(app_)["pending"].is_null());
+}
+
+TEST_F(DispatcherTest, ASecondStartShowsTheWindowUnlessItAsksForAnAction) {
+  for (const char* action : {"-s", "--check", "--silent", "--diagnose", "--auto-update", "--download-only",
+                             "--export-offline"}) {
+    on_second_instance(app_, {"--pkg-dir=/x", action}, "/");
+  }
+  EXPECT_TRUE(shell_->calls().empty());
+  // Matched exactly: another spelling is a plain second start.
+  on_second_instance(app_, {"--CHECK"}, "/");
+  on_second_instance(app_, {"--check=yes"}, "/");
+  const auto calls = shell_->calls();
+  EXPECT_EQ(std::ranges::count(calls, "emit:auto-update-show:{}"), 2);
 }
 
 }  // namespace

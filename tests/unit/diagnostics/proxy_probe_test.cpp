@@ -31,9 +31,10 @@ TEST(DetectProxy, InternetSettingsThenTheEnvironment) {
       {{}, {{"ALL_PROXY", "socks5://127.0.0.1:1080"}}, true, "ALL_PROXY"},
       {{}, {{"HTTPS_PROXY", "http://user:secret@proxy.example:8080"}}, true, "HTTPS_PROXY"},
   };
+  test::SimMachine m;
+  m.enter();
   for (const Case& c : cases) {
-    test::SimMachine m;
-    m.enter();
+    m.winsim({"reg-delete", k_key});
     for (const char* name : k_proxy_variables) ::unsetenv(name);
     for (const auto& command : c.registry) m.winsim(command);
     for (const auto& [name, value] : c.env) ::setenv(name, value, 1);

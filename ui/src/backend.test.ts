@@ -16,3 +16,45 @@ describe('normalizeError', () => {
     expect(normalizeError(new Error('boom'), 'STARTUP_FAILED')).toEqual({ code: 'STARTUP_FAILED', message: 'boom', hint: '' });
   });
 });
+
+describe('the shell bridge', () => {
+  it('sends an empty record without arguments and translates the drag events', async () => {
+    const handlers = new Map<string, (payload: unknown) => void>();
+    const calls: Array<[string, unknown]> = [];
+    window.__QUILLON__ = {
+      invoke: async (command, args) => {
+        calls.push([command, args]);
+        return null;
+      },
+      listen: async (event, handler) => {
+        handlers.set(event, handler);
+        return handlers.size;
+      },
+      unlisten: async (event) => {
+        handlers.delete(event);
+      },
+    };
+    window.__QUILLON_SHELL__ = true;
+    const { createBackend } = await import('./backend');
+    const backend = await createBackend();
+    expect(backend.demo).toBe(false);
+    await backend.invoke('app_info');
+    expect(calls).toEqual([['app_info', {}]]);
+
+    const notices: unknown[] = [];
+    const stop = await backend.onFileDrop((notice) => notices.push(notice));
+    handlers.get('shell://drag-enter')!({});
+    handlers.get('shell://drag-over')!({ position: { x: 1, y: 2 } });
+    handlers.get('shell://drag-drop')!({ paths: ['/home/u/Quillon.msix'], position: { x: 1, y: 2 } });
+    handlers.get('shell://drag-leave')!({});
+    expect(notices).toEqual([
+      { type: 'over' },
+      { type: 'over' },
+      { type: 'drop', paths: ['/home/u/Quillon.msix'] },
+      { type: 'leave' },
+    ]);
+    stop();
+    await Promise.resolve();
+    expect(handlers.size).toBe(0);
+  });
+});

@@ -37,7 +37,9 @@ TEST(ConfirmAppProcess, TwoHitsInARowConfirm) {
         },
         k_quick);
     EXPECT_EQ(confirmed, c.confirmed) << c.name;
-    if (c.confirmed) EXPECT_EQ(scans, c.scans) << c.name;
+    if (c.confirmed) {
+      EXPECT_EQ(scans, c.scans) << c.name;
+    }
     // The scans stop before the deadline: at most one per interval.
     EXPECT_LE(scans, 21u) << c.name;
   }

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "explorer/explorer_stand_in.hpp"
 #include "machine_layout.hpp"
 #include "powershell/ps_stand_in.hpp"
 #include "registry_facts.hpp"
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
   try {
     if (name == "powershell.exe") return winsim::powershell::run_stand_in(argv[0], args);
     if (name == "sc.exe") return winsim::sc::run_stand_in(argv[0], args);
+    if (name == "explorer.exe") return winsim::explorer::run_stand_in(argv[0], args);
     if (name.ends_with(".exe")) return run_stand_in(name, args);
     return run_winsim(std::move(args));
   } catch (const std::exception& error) {

@@ -5,6 +5,7 @@
 #include "cmds/download_commands.hpp"
 #include "cmds/install_commands.hpp"
 #include "cmds/settings_commands.hpp"
+#include "cmds/shell_commands.hpp"
 #include "cmds/window_commands.hpp"
 
 namespace qn::cmds {
@@ -33,7 +34,7 @@ std::vector<CommandEntry> build_table() {
       {"set_language", k_sync, {text("language")}, set_language},
       {"pause_download", k_sync, {}, pause_download},
       {"get_pkg_dir", k_sync, {}, get_pkg_dir},
-      {"set_local_msix", k_sync, {text("path")}, nullptr},
+      {"set_local_msix", k_sync, {text("path")}, set_local_msix},
       {"check_env", k_async, {optional_flag("downloadOnly"), optional_text("arch")}, check_env},
       {"start_download", k_async, {optional_text("mode"), optional_text("arch")}, start_download},
       {"verify_package", k_async, {optional_text("arch"), optional_text("mode")}, verify_package_cmd},
@@ -45,18 +46,18 @@ std::vector<CommandEntry> build_table() {
       {"restart_elevated_cmd", k_async, {text("action"), optional_text("expectedUpdate"), optional_flag("firstInstall")},
        restart_elevated_cmd},
       {"uninstall_package_cmd", k_async, {flag("removeData")}, uninstall_package_cmd},
-      {"launch_app", k_async, {}, nullptr},
+      {"launch_app", k_async, {}, launch_app},
       {"get_last_log", k_async, {optional_flag("currentOnly")}, get_last_log},
-      {"open_pkg_dir", k_async, {}, nullptr},
-      {"set_pkg_dir", k_async, {text("path")}, nullptr},
-      {"pick_pkg_dir", k_async, {}, nullptr},
-      {"pick_local_msix", k_async, {}, nullptr},
+      {"open_pkg_dir", k_async, {}, open_pkg_dir},
+      {"set_pkg_dir", k_async, {text("path")}, set_pkg_dir},
+      {"pick_pkg_dir", k_async, {}, pick_pkg_dir},
+      {"pick_local_msix", k_async, {}, pick_local_msix},
       {"check_update", k_async, {optional_flag("fresh")}, check_update_cmd},
       {"get_auto_update", k_async, {}, nullptr},
       {"set_auto_update", k_async, {text("mode"), optional_small("days")}, nullptr},
       {"check_self_update", k_async, {optional_flag("manual")}, nullptr},
       {"update_installer", k_async, {text("version")}, nullptr},
-      {"open_repo_url", k_async, {text("target")}, nullptr},
+      {"open_repo_url", k_async, {text("target")}, open_repo_url},
       {"tools_action", k_async, {text("action"), optional_text("arch"), optional_large("value")}, nullptr},
   };
 }

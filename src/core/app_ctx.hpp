@@ -32,6 +32,14 @@ class LockedSlot {
     std::lock_guard lock(mutex_);
     return std::exchange(value_, std::nullopt);
   }
+  // Runs `work` with the slot held and its value open to change, for the one caller that must
+  // keep every other user of the slot out across a whole check-and-save. `work` must not touch
+  // the slot through any other path.
+  template <class F>
+  decltype(auto) with_lock(F&& work) {
+    std::lock_guard lock(mutex_);
+    return std::forward<F>(work)(value_);
+  }
 
  private:
   mutable std::mutex mutex_;

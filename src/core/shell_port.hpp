@@ -13,6 +13,8 @@ class Shell {
   virtual ~Shell() = default;
 
   virtual bool has_window(std::string_view label) = 0;
+  // Whether the window is shown on the screen now; false when that cannot be told.
+  virtual bool is_window_visible(std::string_view /*label*/) { return false; }
   virtual bool show_window(std::string_view label) = 0;
   virtual bool unminimize_window(std::string_view label) = 0;
   virtual bool focus_window(std::string_view label) = 0;

@@ -15,4 +15,8 @@ inline constexpr std::intptr_t k_shell_open_access_denied = 5;  // SE_ERR_ACCESS
 // The target is an absolute path or a full URL, never something that reads as an option.
 std::intptr_t shell_open(std::string_view target);
 
+// Opens a folder in the file manager: ShellExecuteW with the verb "explore", no owner window,
+// parameters or working folder, and SW_SHOWNORMAL; the result reads as shell_open's.
+std::intptr_t shell_explore(std::string_view folder);
+
 }  // namespace qn::platform

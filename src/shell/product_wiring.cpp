@@ -5,7 +5,9 @@
 #include "cmds/second_start.hpp"
 #include "download/download_state.hpp"
 #include "install/manifest_reader.hpp"
+#include "platform/env.hpp"
 #include "shell/app_context_builder.hpp"
+#include "shell/gtk/gtk_shell.hpp"
 #include "shell/trace/trace_shell.hpp"
 #include "upkeep/auto_update.hpp"
 
@@ -22,12 +24,20 @@ void manage_download_state(App& app) {
   }));
 }
 
+// A headless run has no window and never starts GTK; tests that follow a graphical start
+// through its trace keep the headless shell with QNSIM_SHELL_TRACE.
+std::expected<std::unique_ptr<Shell>, std::string> create_shell(App& app, const AppContext& context) {
+  const auto trace = platform::get_env("QNSIM_SHELL_TRACE");
+  if (context.windows.empty() || (trace && !trace->empty())) return create_trace_shell(app, context);
+  return create_gtk_shell(app, context);
+}
+
 }  // namespace
 
 const StartupWiring& product_wiring() {
   static const StartupWiring* wiring = new StartupWiring{
       .build_app_context = build_app_context,
-      .create_shell = create_trace_shell,
+      .create_shell = create_shell,
       .manage_download_state = manage_download_state,
       .dispatch_invoke = cmds::dispatch_invoke,
       .on_second_instance = cmds::on_second_instance,

@@ -14,10 +14,11 @@ namespace {
 
 // On the simulated machine the shell is the journal: tests and the demo read what would have
 // been opened, and no browser starts on the developer's desktop.
-std::intptr_t journal_shell_open(const std::filesystem::path& machine, std::string_view target) {
+std::intptr_t journal_shell_open(const std::filesystem::path& machine, std::string_view verb,
+                                std::string_view target) {
   const nlohmann::json entry = {
       {"program", "shell-open"},
-      {"verb", "open"},
+      {"verb", std::string(verb)},
       {"target", std::string(target)},
       {"show", "SW_SHOWNORMAL"},
       {"pid", current_process_id()},
@@ -36,8 +37,18 @@ std::intptr_t desktop_open(std::string_view target) {
 }  // namespace
 
 std::intptr_t shell_open(std::string_view target) {
-  if (auto machine = sim::root()) return journal_shell_open(*machine, target);
+  if (auto machine = sim::root()) return journal_shell_open(*machine, "open", target);
   return desktop_open(target);
+}
+
+// The desktop's opener shows a folder in the file manager, which is what "explore" means.
+std::intptr_t shell_explore(std::string_view folder) {
+  if (auto machine = sim::root()) return journal_shell_open(*machine, "explore", folder);
+  // The opener must never read a relative folder such as "-x" as an option of its own.
+  std::error_code error;
+  const auto absolute = std::filesystem::absolute(std::filesystem::path(folder), error);
+  if (error) return k_shell_open_not_found;
+  return desktop_open(absolute.string());
 }
 
 }  // namespace qn::platform

@@ -49,6 +49,12 @@ class TraceShell final : public Shell {
     return windows_.contains(std::string(label));
   }
 
+  bool is_window_visible(std::string_view label) override {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(std::string(label));
+    return it != windows_.end() && it->second.visible;
+  }
+
   bool show_window(std::string_view label) override {
     return post_window(label, "show", [](WindowRecord& w) { w.visible = true; });
   }

@@ -1,0 +1,69 @@
+#include "explorer/explorer_stand_in.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "support/process.hpp"
+#include "support/sim_machine.hpp"
+
+namespace winsim::explorer {
+namespace {
+
+TEST(ExplorerStandIn, ReadsOnlyAppsFolderTargets) {
+  const auto target = parse_apps_folder_argument("shell:AppsFolder\\Ostrel.Pavik_7h3mwtk5r9fe1!App");
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->family_name, "Ostrel.Pavik_7h3mwtk5r9fe1");
+  EXPECT_EQ(target->app_id, "App");
+  for (const char* bad : {"", "C:\\Users", "shell:AppsFolder\\", "shell:AppsFolder\\Family", "shell:AppsFolder\\!App",
+                          "shell:AppsFolder\\Family!", "shell:AppsFolder\\Family!App!More", "shell:appsfolder\\F!A"}) {
+    EXPECT_FALSE(parse_apps_folder_argument(bad)) << bad;
+  }
+}
+
+class ExplorerProcessTest : public ::testing::Test {
+ protected:
+  qn::test::ProcessResult explorer(std::vector<std::string> args) const {
+    qn::test::ProcessSpec spec;
+    spec.argv = {(machine_.root() / "Windows" / "explorer.exe").string()};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.env_set = machine_.env();
+    return qn::test::run_process(spec);
+  }
+  nlohmann::json processes() const {
+    return nlohmann::json::parse(qn::test::read_file(machine_.root() / "processes.json"))["processes"];
+  }
+  qn::test::SimMachine machine_;
+};
+
+TEST_F(ExplorerProcessTest, StartsARegisteredAppInTheUsersSession) {
+  machine_.winsim({"appx-register", "Ostrel.Pavik_1.2.3.0_x64__7h3mwtk5r9fe1"});
+  auto result = explorer({"shell:AppsFolder\\Ostrel.Pavik_7h3mwtk5r9fe1!App"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const auto list = processes();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[2]["image"],
+            "C:\\Program Files\\WindowsApps\\Ostrel.Pavik_1.2.3.0_x64__7h3mwtk5r9fe1\\Quillon.exe");
+  EXPECT_EQ(list[2]["session"], 1);
+  EXPECT_GE(list[2]["pid"].get<int>(), 5000);
+}
+
+TEST_F(ExplorerProcessTest, RefusesLoudlyWhatItCannotDo) {
+  const std::vector<std::vector<std::string>> calls = {
+      {"shell:AppsFolder\\Ostrel.Pavik_7h3mwtk5r9fe1!App"},  // not registered
+      {"C:\\Users"},
+      {},
+  };
+  for (const auto& args : calls) {
+    auto result = explorer(args);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(result.err.starts_with("winsim explorer.exe: ")) << result.err;
+  }
+  EXPECT_EQ(processes().size(), 2u);
+  machine_.winsim({"appx-register", "Ostrel.Pavik_1.2.3.0_x64__7h3mwtk5r9fe1"});
+  machine_.winsim({"fail", "explorer-launch", "1"});
+  EXPECT_EQ(explorer({"shell:AppsFolder\\Ostrel.Pavik_7h3mwtk5r9fe1!App"}).exit_code, 1);
+  EXPECT_EQ(processes().size(), 2u);
+}
+
+}  // namespace
+}  // namespace winsim::explorer

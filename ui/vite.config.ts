@@ -1,0 +1,23 @@
+/// <reference types="vitest/config" />
+import { defineConfig } from 'vite';
+import react from '@vitejs/plugin-react';
+
+// The build is embedded in the executable and served from memory under the shell's own
+// origin, so every reference is relative and nothing is left for a development server.
+export default defineConfig({
+  base: './',
+  plugins: [react()],
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    assetsDir: 'assets',
+    // The application icon stays a document of its own: the page and the window use it.
+    assetsInlineLimit: (file: string) => (file.includes('app-icon') ? false : undefined),
+    modulePreload: { polyfill: false },
+    reportCompressedSize: false,
+    sourcemap: false,
+  },
+  test: {
+    environment: 'jsdom',
+  },
+});

@@ -5,6 +5,13 @@
 namespace qn::cmds {
 namespace {
 
+// A whole number keeps a decimal point ("1.0"), so that it never reads as an integer.
+std::string float_text(double value) {
+  std::string text = fmt::format("{}", value);
+  if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+  return text;
+}
+
 // The JSON reader's words for what it found, as in "invalid type: string \"x\", expected a boolean".
 std::string found_text(const nlohmann::json& value) {
   switch (value.type()) {
@@ -14,7 +21,7 @@ std::string found_text(const nlohmann::json& value) {
       return fmt::format("string {}", value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     case nlohmann::json::value_t::number_integer: return fmt::format("integer `{}`", value.get<std::int64_t>());
     case nlohmann::json::value_t::number_unsigned: return fmt::format("integer `{}`", value.get<std::uint64_t>());
-    case nlohmann::json::value_t::number_float: return fmt::format("floating point `{}`", value.get<double>());
+    case nlohmann::json::value_t::number_float: return fmt::format("floating point `{}`", float_text(value.get<double>()));
     case nlohmann::json::value_t::object: return "map";
     case nlohmann::json::value_t::array: return "sequence";
     default: return "value";

@@ -1,5 +1,8 @@
 #include "cmds/command_table.hpp"
 
+#include "cmds/app_info_command.hpp"
+#include "cmds/download_commands.hpp"
+#include "cmds/install_commands.hpp"
 #include "cmds/settings_commands.hpp"
 #include "cmds/window_commands.hpp"
 
@@ -18,36 +21,36 @@ constexpr bool k_async = false;
 
 std::vector<CommandEntry> build_table() {
   return {
-      {"app_info", k_sync, {}, nullptr},
+      {"app_info", k_sync, {}, app_info},
       {"exit_app", k_sync, {}, exit_app},
       {"show_window", k_sync, {optional_flag("styled")}, show_window},
       {"set_keep_msix", k_sync, {flag("enabled")}, set_keep_msix},
       {"set_self_update_check", k_sync, {flag("enabled")}, set_self_update_check},
       {"take_resume_action", k_sync, {}, take_resume_action},
       {"clear_local_msix", k_sync, {}, clear_local_msix},
-      {"discard_package", k_sync, {optional_text("arch")}, nullptr},
+      {"discard_package", k_sync, {optional_text("arch")}, discard_package},
       {"set_language", k_sync, {text("language")}, set_language},
-      {"pause_download", k_sync, {}, nullptr},
+      {"pause_download", k_sync, {}, pause_download},
       {"get_pkg_dir", k_sync, {}, get_pkg_dir},
       {"set_local_msix", k_sync, {text("path")}, nullptr},
       {"check_env", k_async, {optional_flag("downloadOnly"), optional_text("arch")}, nullptr},
-      {"start_download", k_async, {optional_text("mode"), optional_text("arch")}, nullptr},
-      {"verify_package", k_async, {optional_text("arch"), optional_text("mode")}, nullptr},
+      {"start_download", k_async, {optional_text("mode"), optional_text("arch")}, start_download},
+      {"verify_package", k_async, {optional_text("arch"), optional_text("mode")}, verify_package_cmd},
       {"install_package",
        k_async,
        {optional_flag("forceShutdown"), optional_flag("allowRepair"), optional_text("expectedUpdate"),
         optional_flag("firstInstall"), optional_flag("machineConfirmed")},
-       nullptr},
+       install_package_cmd},
       {"restart_elevated_cmd", k_async, {text("action"), optional_text("expectedUpdate"), optional_flag("firstInstall")},
-       nullptr},
-      {"uninstall_package_cmd", k_async, {flag("removeData")}, nullptr},
+       restart_elevated_cmd},
+      {"uninstall_package_cmd", k_async, {flag("removeData")}, uninstall_package_cmd},
       {"launch_app", k_async, {}, nullptr},
       {"get_last_log", k_async, {optional_flag("currentOnly")}, nullptr},
       {"open_pkg_dir", k_async, {}, nullptr},
       {"set_pkg_dir", k_async, {text("path")}, nullptr},
       {"pick_pkg_dir", k_async, {}, nullptr},
       {"pick_local_msix", k_async, {}, nullptr},
-      {"check_update", k_async, {optional_flag("fresh")}, nullptr},
+      {"check_update", k_async, {optional_flag("fresh")}, check_update_cmd},
       {"get_auto_update", k_async, {}, nullptr},
       {"set_auto_update", k_async, {text("mode"), optional_small("days")}, nullptr},
       {"check_self_update", k_async, {optional_flag("manual")}, nullptr},

@@ -9,10 +9,14 @@
 
 namespace qn::cmds {
 
+bool end_process_soon(App& app) {
+  Shell* shell = app.shell();
+  return shell != nullptr && shell->request_exit(0);
+}
+
 void exit_app(const Invocation& call) {
   write_log_line(call.app, "[app] exit");
-  Shell* shell = call.app.shell();
-  const bool posted = shell != nullptr && shell->request_exit(0);
+  const bool posted = end_process_soon(call.app);
   call.reply.resolve(nullptr);
   if (!posted) platform::exit_process(0);
 }

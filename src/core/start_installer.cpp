@@ -52,12 +52,6 @@ void apply_process_flags(const StartupOptions& options, bool headless) {
 }
 
 // Registers the three managed states in their order.
-void manage_states(App& app, const StartupOptions& options, const StartupWiring& wiring) {
-  if (wiring.manage_download_state) wiring.manage_download_state(app);
-  app.manage(std::make_shared<LogState>());
-  app.manage(AppCtx::from_options(options));
-}
-
 AppContext build_context_on_big_stack(const StartupWiring& wiring) {
   AppContext context;
   std::string failure;
@@ -100,6 +94,12 @@ std::unique_ptr<platform::SingleInstanceGuard> guard_single_instance(App& app, c
 }
 
 }  // namespace
+
+void manage_app_states(App& app, const StartupOptions& options, const StartupWiring& wiring) {
+  if (wiring.manage_download_state) wiring.manage_download_state(app);
+  app.manage(std::make_shared<LogState>());
+  app.manage(AppCtx::from_options(options));
+}
 
 std::string instance_mutex_name() { return fmt::format("{}{}", k_app_identifier, k_instance_mutex_suffix); }
 
@@ -161,7 +161,7 @@ int start_installer(int argc, char** argv, const StartupWiring& wiring) {
   // at the guard can still log why; nothing in them touches the disk.
   App& app = *new App();
   app.set_args(args);
-  manage_states(app, options, wiring);
+  manage_app_states(app, options, wiring);
 
   // Held until the process ends (this function never returns on this path).
   std::unique_ptr<platform::SingleInstanceGuard> guard;

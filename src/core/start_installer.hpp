@@ -31,6 +31,10 @@ struct StartupWiring {
 inline constexpr std::string_view k_instance_mutex_suffix = "-sim";
 std::string instance_mutex_name();
 
+// Registers the managed states every run has: the download state, the log and the context
+// made from the start-up options.
+void manage_app_states(App& app, const StartupOptions& options, const StartupWiring& wiring);
+
 // Reads the command line and runs the process. Returns (with 0) only after printing the
 // version or the help text; every other path ends the process with its exit code.
 int start_installer(int argc, char** argv, const StartupWiring& wiring);

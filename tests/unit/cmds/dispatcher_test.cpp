@@ -1,8 +1,10 @@
 #include "cmds/dispatcher.hpp"
+#include "cmds/second_start.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <future>
 
 #include "core/app_ctx.hpp"
@@ -10,6 +12,7 @@
 #include "core/settings_store.hpp"
 #include "core/ui_language.hpp"
 #include "core/window_flags.hpp"
+#include "download/download_state.hpp"
 #include "support/fake_shell.hpp"
 #include "support/sim_machine.hpp"
 
@@ -31,6 +34,7 @@ class DispatcherTest : public ::testing::Test {
     store_ui_language(true);
     app_.manage(std::make_shared<LogState>());
     app_.manage(std::make_shared<AppCtx>());
+    app_.manage(download::make_download_state(nullptr));
     auto shell = std::make_unique<test::FakeShell>();
     shell_ = shell.get();
     app_.attach_shell(std::move(shell));
@@ -110,10 +114,10 @@ TEST_F(DispatcherTest, ArgumentsAreCheckedInOrderWithTheShellsTexts) {
 }
 
 TEST_F(DispatcherTest, CommandsNotBuiltYetSaySoAsACommandError) {
-  const Answer answer = call("check_update");
+  const Answer answer = call("get_auto_update");
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.value.dump(),
-            R"({"code":"NOT_IMPLEMENTED","hint":"check_update","message":"This command is not available in this build"})");
+            R"({"code":"NOT_IMPLEMENTED","hint":"get_auto_update","message":"This command is not available in this build"})");
 }
 
 TEST_F(DispatcherTest, TakeResumeActionTakesTheActionOnce) {
@@ -178,6 +182,114 @@ TEST_F(DispatcherTest, PackageFolderAndLocalPackageChoice) {
   store_local_msix(app_, std::filesystem::path("/pkgs/Quillon.msix"));
   EXPECT_TRUE(call("clear_local_msix").ok);
   EXPECT_FALSE(read_local_msix(app_).has_value());
+}
+
+TEST_F(DispatcherTest, AppInfoAnswersItsRecordInOrder) {
+  ASSERT_TRUE(update_settings(app_, [](json& settings) {
+    settings["keep_msix"] = "yes";
+    settings["check_self_update"] = 5;
+    settings["language"] = "en";
+  }));
+  app_.set_args({"--resume-update=", "--resume-update=1.2", "--no-update-check"});
+  const Answer info = call("app_info");
+  ASSERT_TRUE(info.ok);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : info.value.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"os", "resume_first_install", "resume_update", "registered_version",
+                                            "version", "arch", "admin", "cross_account_admin", "auto_update_running",
+                                            "check_self_update", "skip_check", "update_rolled_back", "keep_msix",
+                                            "language", "effective_lang", "local_msix", "pending"}));
+  EXPECT_TRUE(info.value["os"].get<std::string>().starts_with("Windows")) << info.value["os"];
+  EXPECT_EQ(info.value["resume_first_install"], false);
+  EXPECT_EQ(info.value["resume_update"], "");
+  EXPECT_TRUE(info.value["registered_version"].is_null());
+  EXPECT_EQ(info.value["version"], "1.9.1");
+  EXPECT_EQ(info.value["check_self_update"], true);
+  EXPECT_EQ(info.value["skip_check"], true);
+  EXPECT_EQ(info.value["update_rolled_back"], false);
+  EXPECT_EQ(info.value["keep_msix"], false);
+  EXPECT_EQ(info.value["language"], "en");
+  EXPECT_EQ(info.value["effective_lang"], "en");
+  EXPECT_TRUE(info.value["local_msix"].is_null());
+  EXPECT_TRUE(info.value["pending"].is_null());
+  // The saved choice now picks every text of the process.
+  EXPECT_EQ(call("get_auto_update").value["message"], "This command is not available in this build");
+}
+
+TEST_F(DispatcherTest, DiscardPackageRemovesTheCacheOnlyWhenNothingElseOwnsIt) {
+  const std::filesystem::path dir = call("get_pkg_dir").value.get<std::string>();
+  std::filesystem::create_directories(dir);
+  const std::vector<std::string> names = {"Quillon-x64.msix", "Quillon-x64.etag", "Quillon-x64.sha256",
+                                          "Quillon-x64.part", "Quillon-x64.part.etag", "Quillon-x64.segments.json",
+                                          "Quillon-arm64.msix"};
+  for (const auto& name : names) std::ofstream(dir / name) << "x";
+  auto* state = download::get_download_state(app_);
+
+  state->busy = true;
+  EXPECT_EQ(call("discard_package", {{"arch", "x64"}}).value["code"], "BUSY");
+  state->busy = false;
+  store_local_msix(app_, dir / "Quillon-x64.msix");
+  const Answer chosen = call("discard_package", {{"arch", "x64"}, {"mode", "download"}});
+  EXPECT_EQ(chosen.value["code"], "BUSY");
+  EXPECT_EQ(chosen.value["message"], "A download is currently in progress");
+  EXPECT_EQ(call("discard_package", {{"arch", "mips"}}).value["code"], "BUSY");
+  for (const auto& name : names) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+
+  EXPECT_TRUE(call("clear_local_msix").ok);
+  EXPECT_EQ(call("discard_package", {{"arch", "mips"}}).value["code"], "BAD_ARCH");
+  EXPECT_TRUE(call("discard_package", {{"arch", "x64"}}).ok);
+  for (const auto& name : names) EXPECT_EQ(std::filesystem::exists(dir / name), name.starts_with("Quillon-arm64")) << name;
+  EXPECT_NE(app_.state<LogState>()->snapshot().find("[download] local package discarded"), std::string::npos);
+
+  // A folder under a cache name stops the removal before anything of its group goes.
+  std::ofstream(dir / "Quillon-arm64.etag") << "x";
+  std::filesystem::create_directory(dir / "Quillon-arm64.sha256");
+  EXPECT_EQ(call("discard_package", {{"arch", "arm64"}}).value["code"], "BAD_PATH");
+  EXPECT_TRUE(std::filesystem::exists(dir / "Quillon-arm64.msix"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "Quillon-arm64.etag"));
+}
+
+TEST_F(DispatcherTest, PauseDownloadSetsItsFlagsWhetherOrNotADownloadRuns) {
+  const Answer paused = call("pause_download");
+  EXPECT_TRUE(paused.ok);
+  EXPECT_TRUE(paused.value.is_null());
+  auto* state = download::get_download_state(app_);
+  EXPECT_TRUE(state->pause);
+  EXPECT_TRUE(state->cancel);
+}
+
+TEST_F(DispatcherTest, PreChecksComeAfterTheArgumentsAndBeforeAnyWork) {
+  EXPECT_EQ(call("uninstall_package_cmd").value,
+            "invalid args `removeData` for command `uninstall_package_cmd`: command uninstall_package_cmd missing "
+            "required key removeData");
+  const Answer rights = call("uninstall_package_cmd", {{"removeData", false}});
+  EXPECT_EQ(rights.value.dump(),
+            R"({"code":"NEED_ELEVATION","hint":"Click Continue to grant elevation and resume automatically.",)"
+            R"("message":"Administrator privileges required"})");
+
+  const Answer action = call("restart_elevated_cmd", {{"action", "Install"}});
+  EXPECT_EQ(action.value["code"], "BAD_ACTION");
+  EXPECT_EQ(action.value["hint"], "Install");
+  EXPECT_EQ(app_.state<LogState>()->snapshot().find("[elevate]"), std::string::npos);
+
+  // Only a plain download honours the architecture, and an unknown one claims nothing.
+  const Answer arch = call("start_download", {{"mode", "download"}, {"arch", "mips"}});
+  EXPECT_EQ(arch.value["code"], "BAD_ARCH");
+  EXPECT_FALSE(download::get_download_state(app_)->busy);
+  EXPECT_TRUE(load_settings(app_)["pending"].is_null());
+}
+
+TEST_F(DispatcherTest, ASecondStartShowsTheWindowUnlessItAsksForAnAction) {
+  for (const char* action : {"-s", "--check", "--silent", "--diagnose", "--auto-update", "--download-only",
+                             "--export-offline"}) {
+    on_second_instance(app_, {"--pkg-dir=/x", action}, "/");
+  }
+  EXPECT_TRUE(shell_->calls().empty());
+  // Matched exactly: another spelling is a plain second start.
+  on_second_instance(app_, {"--CHECK"}, "/");
+  on_second_instance(app_, {"--check=yes"}, "/");
+  const auto calls = shell_->calls();
+  EXPECT_EQ(std::ranges::count(calls, "emit:auto-update-show:{}"), 2);
 }
 
 }  // namespace

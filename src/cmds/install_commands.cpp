@@ -1,0 +1,110 @@
+#include "cmds/install_commands.hpp"
+
+#include <fmt/format.h>
+
+#include "cmds/async_frame.hpp"
+#include "cmds/window_commands.hpp"
+#include "core/bilingual.hpp"
+#include "core/log_writer.hpp"
+#include "install/elevation.hpp"
+#include "install/install_command.hpp"
+#include "install/package_verification.hpp"
+#include "install/resume_args.hpp"
+#include "install/uninstall.hpp"
+#include "install/update_check.hpp"
+#include "install/update_status.hpp"
+#include "install/verify_command.hpp"
+#include "platform/console.hpp"
+#include "platform/system_facts.hpp"
+
+namespace qn::cmds {
+namespace {
+
+constexpr Text k_need_elevation{"安装需要管理员权限", "Administrator privileges required"};
+constexpr Text k_need_elevation_hint{"点击确定后程序将请求提权并自动继续安装，这是安装应用包的常规要求。",
+                                     "Click Continue to grant elevation and resume automatically."};
+constexpr Text k_unknown_action{"未知的续跑动作", "Unknown resume action"};
+
+// A job that dies is logged like a refused prompt before the frame reports it.
+Result<void> relaunch_logged(App& app, const std::vector<std::string>& args) {
+  Result<void> relaunched;
+  try {
+    relaunched = relaunch_elevated(args);
+  } catch (const std::exception& failure) {
+    relaunched = std::unexpected(background_task_error(failure.what()));
+  }
+  if (!relaunched) write_log_line(app, fmt::format("[elevate] {}", display_cmd_error(relaunched.error())));
+  return relaunched;
+}
+
+}  // namespace
+
+void verify_package_cmd(const Invocation& call) {
+  VerifyPackageArgs args;
+  args.arch = *call.args.optional_text("arch");
+  args.mode = *call.args.optional_text("mode");
+  App& app = call.app;
+  run_blocking_job(call.reply, [&app, args]() -> Result<nlohmann::ordered_json> {
+    auto verified = verify_package(app, args);
+    if (!verified) return std::unexpected(verified.error());
+    return verified_package_reply(*verified);
+  });
+}
+
+void install_package_cmd(const Invocation& call) {
+  InstallPackageArgs args;
+  args.force_shutdown = call.args.optional_flag("forceShutdown")->value_or(false);
+  args.allow_repair = call.args.optional_flag("allowRepair")->value_or(false);
+  args.expected_update = *call.args.optional_text("expectedUpdate");
+  args.first_install = call.args.optional_flag("firstInstall")->value_or(false);
+  args.machine_confirmed = call.args.optional_flag("machineConfirmed")->value_or(false);
+  App& app = call.app;
+  run_blocking_job(call.reply, [&app, args]() -> Result<nlohmann::ordered_json> {
+    auto outcome = install_package(app, args);
+    if (!outcome) return std::unexpected(outcome.error());
+    return install_outcome_json(*outcome);
+  });
+}
+
+void restart_elevated_cmd(const Invocation& call) {
+  const std::string action_text = *call.args.text("action");
+  std::optional<std::string> expected_update = *call.args.optional_text("expectedUpdate");
+  const bool first_install = call.args.optional_flag("firstInstall")->value_or(false);
+  const std::optional<ResumeAction> action = parse_resume_action(action_text);
+  if (!action) return call.reply.reject(new_cmd_error("BAD_ACTION", pick(k_unknown_action), action_text));
+  App& app = call.app;
+  auto args = collect_resume_args(app, *action, std::move(expected_update), first_install);
+  if (!args) return call.reply.reject(args.error());
+  write_log_line(app, fmt::format("[elevate] request: {}", action_text));
+  run_blocking_job(call.reply, [&app, args = std::move(*args)]() -> Result<nlohmann::ordered_json> {
+    if (auto relaunched = relaunch_logged(app, args); !relaunched) return std::unexpected(relaunched.error());
+    write_log_line(app, "[elevate] accepted, handing over to elevated instance");
+    if (!end_process_soon(app)) platform::exit_process(0);
+    return nullptr;
+  });
+}
+
+void uninstall_package_cmd(const Invocation& call) {
+  const bool remove_data = *call.args.flag("removeData");
+  if (!platform::is_user_an_admin()) {
+    return call.reply.reject(new_cmd_error("NEED_ELEVATION", pick(k_need_elevation), pick(k_need_elevation_hint)));
+  }
+  App& app = call.app;
+  run_blocking_job(call.reply, [&app, remove_data]() -> Result<nlohmann::ordered_json> {
+    auto warnings = run_uninstall_package(app, remove_data);
+    if (!warnings) return std::unexpected(warnings.error());
+    return nlohmann::ordered_json(*warnings);
+  });
+}
+
+void check_update_cmd(const Invocation& call) {
+  const bool fresh = call.args.optional_flag("fresh")->value_or(false);
+  App& app = call.app;
+  run_blocking_job(call.reply, [&app, fresh]() -> Result<nlohmann::ordered_json> {
+    auto status = check_update_body(app, fresh);
+    if (!status) return std::unexpected(status.error());
+    return update_status_json(*status);
+  });
+}
+
+}  // namespace qn::cmds

@@ -1,0 +1,169 @@
+// The wizard's commands driven through qn-invoke against the loopback world on a simulated
+// machine: download, verify and install with their events, and a paused download resumed.
+#include <algorithm>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/process.hpp"
+#include "support/sim_machine.hpp"
+#include "support/temp_dir.hpp"
+#include "world.hpp"
+
+namespace qn {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::uint64_t k_size = 10 * 1024 * 1024 + 512;  // above the smallest size a real package has
+
+json scenario() {
+  return {
+      {"packages", {{"x64", {{"build", {{"version", "1.2.3.4"}, {"arch", "x64"}, {"size", k_size}}}}}}},
+      {"cdn", {{"x64", {{"package", "x64"}}}}},
+      {"faults", json::array({{{"endpoint", "catalog"}, {"kind", "status"}, {"status", 503}}})},
+  };
+}
+
+struct Output {
+  int exit_code = -1;
+  std::vector<nlohmann::ordered_json> lines;
+
+  // The reply line of the command (the first one).
+  nlohmann::ordered_json reply(const std::string& command) const {
+    for (const auto& line : lines) {
+      if (line.value("reply", "") == command) return line;
+    }
+    return nullptr;
+  }
+  std::vector<std::string> sequence() const {
+    std::vector<std::string> names;
+    for (const auto& line : lines) {
+      if (line.contains("reply")) names.push_back("reply:" + line["reply"].get<std::string>());
+      if (!line.contains("event") || line["event"] == "download-progress" || line["event"] == "download-status") continue;
+      // A run of the same event counts once: the number of steps is the flow's business.
+      const std::string name = "event:" + line["event"].get<std::string>();
+      if (names.empty() || names.back() != name) names.push_back(name);
+    }
+    return names;
+  }
+};
+
+class CommandFlowTest : public ::testing::Test {
+ protected:
+  CommandFlowTest() {
+    machine_.enter();
+    world::World::Options options;
+    options.root = dir_.path() / "world";
+    options.scenario = scenario();
+    options.machine = machine_.root();
+    options.lifetime = std::chrono::seconds(120);
+    auto started = world::World::start(std::move(options));
+    if (!started) ADD_FAILURE() << started.error();
+    else world_ = std::move(*started);
+  }
+
+  Output invoke(const std::vector<json>& script) {
+    std::string input;
+    for (const auto& line : script) input += line.dump() + "\n";
+    test::ProcessSpec spec;
+    spec.argv = {QN_INVOKE_EXE, "--script=-"};
+    spec.env_set = machine_.env();
+    spec.env_unset = {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"};
+    spec.input = input;
+    spec.limit = std::chrono::seconds(90);
+    const test::ProcessResult result = test::run_process(spec);
+    Output out;
+    out.exit_code = result.exit_code;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) out.lines.push_back(nlohmann::ordered_json::parse(line));
+    EXPECT_EQ(result.err, "");
+    return out;
+  }
+
+  std::filesystem::path package_dir() const {
+    return machine_.root() / "Users/user/AppData/Local/org.vemnu.quillon-installer/packages";
+  }
+
+  test::TempDir dir_;
+  test::SimMachine machine_;
+  std::unique_ptr<world::World> world_;
+};
+
+TEST_F(CommandFlowTest, DownloadVerifyAndInstallWithTheirEventsInOrder) {
+  ASSERT_TRUE(world_);
+  const Output out = invoke({
+      {{"invoke", "check_env"}},
+      {{"invoke", "start_download"}, {"args", {{"mode", "guided"}}}},
+      {{"wait_event", {"download-done", "download-error"}}, {"timeout_ms", 60000}},
+      {{"invoke", "verify_package"}},
+      {{"invoke", "install_package"}, {"args", {{"firstInstall", true}}}},
+      {{"invoke", "app_info"}},
+  });
+  ASSERT_EQ(out.exit_code, 0);
+  EXPECT_EQ(out.reply("check_env")["value"]["code"], "NOT_IMPLEMENTED");
+
+  const auto start = out.reply("start_download");
+  ASSERT_TRUE(start["ok"]) << start.dump();
+  // Keys in the record's order; a fresh download has nothing saved yet.
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : start["value"].items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"url", "dest", "source", "source_label", "resumed_from", "total", "complete"}));
+  EXPECT_EQ(start["value"]["resumed_from"], 0);
+  EXPECT_EQ(start["value"]["complete"], false);
+
+  EXPECT_EQ(out.sequence(), (std::vector<std::string>{"reply:check_env", "reply:start_download", "event:download-done",
+                                                      "reply:verify_package", "event:install-progress",
+                                                      "reply:install_package",
+                                                      "reply:app_info"}))
+      << out.lines.size();
+  const auto verified = out.reply("verify_package");
+  ASSERT_TRUE(verified["ok"]) << verified.dump();
+  EXPECT_EQ(verified["value"]["size"], k_size);
+  const auto installed = out.reply("install_package");
+  ASSERT_TRUE(installed["ok"]) << installed.dump();
+  EXPECT_EQ(installed["value"].dump(), R"({"version":"1.2.3.4","provisioned_only":false,"already_current":false})");
+  EXPECT_EQ(out.reply("app_info")["value"]["registered_version"], "1.2.3.4");
+}
+
+TEST_F(CommandFlowTest, APausedDownloadResumesFromTheSavedBytes) {
+  ASSERT_TRUE(world_);
+  // Slow enough that the pause lands mid-way.
+  ASSERT_TRUE(world_->add_fault({{"endpoint", "cdn.get"}, {"kind", "rate"}, {"bytes_per_second", 256 * 1024}}));
+  const Output paused = invoke({
+      {{"invoke", "start_download"}},
+      {{"wait_event", "download-progress"}, {"timeout_ms", 30000}},
+      {{"sleep_ms", 500}},
+      {{"invoke", "pause_download"}},
+      {{"wait_event", {"download-paused", "download-done", "download-error"}}, {"timeout_ms", 30000}},
+      // The busy flag is clear again once the worker has reported.
+      {{"invoke", "discard_package"}, {"args", {{"arch", "bogus"}}}},
+  });
+  ASSERT_EQ(paused.exit_code, 0);
+  const auto sequence = paused.sequence();
+  ASSERT_NE(std::ranges::find(sequence, "event:download-paused"), sequence.end());
+  for (const auto& line : paused.lines) {
+    if (line.value("event", "") == "download-paused") {
+      EXPECT_EQ(line["payload"], json::object());
+    }
+  }
+  EXPECT_EQ(paused.reply("discard_package")["value"]["code"], "BAD_ARCH");
+
+  world_->clear_faults();
+  const Output resumed = invoke({
+      {{"invoke", "start_download"}},
+      {{"wait_event", {"download-done", "download-error"}}, {"timeout_ms", 60000}},
+      {{"invoke", "verify_package"}},
+  });
+  ASSERT_EQ(resumed.exit_code, 0);
+  const auto start = resumed.reply("start_download");
+  ASSERT_TRUE(start["ok"]) << start.dump();
+  EXPECT_GT(start["value"]["resumed_from"].get<std::uint64_t>(), 0u);
+  EXPECT_LT(start["value"]["resumed_from"].get<std::uint64_t>(), k_size);
+  EXPECT_TRUE(resumed.reply("verify_package")["ok"]) << resumed.reply("verify_package").dump();
+}
+
+}  // namespace
+}  // namespace qn

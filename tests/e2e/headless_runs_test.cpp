@@ -312,5 +312,39 @@ TEST_F(HeadlessRuns, DownloadKilledMidWayCompletesWhenRunAgain) {
   EXPECT_TRUE(resumed) << "the second run fetched only what the first left missing";
 }
 
+
+// Needs the simulated drives and the disk rules of the diagnostics library.
+TEST_F(HeadlessRuns, DISABLED_NearlyFullDriveRefusesBeforeAnyDownload) {
+  serve(scenario());
+  machine_.winsim({"drive-set", "C", "fixed", "1048576", "."});
+  const json download = run_json({"--download-only"}, 1);
+  EXPECT_EQ(download["error"], json::parse(R"({"code":"DISK_SPACE","hint":"","message":"Insufficient space for download or export"})"));
+  const json install = run_json({"--install", "--silent"}, 1);
+  EXPECT_EQ(install["error"], json::parse(R"({"code":"DISK_SPACE","hint":"","message":"Insufficient disk space"})"));
+  EXPECT_EQ(package_gets(), 0u);
+
+  machine_.winsim({"drive-set", "C", "fixed", "measure", "."});
+  EXPECT_EQ(run({"--download-only"}).exit_code, 0);
+}
+
+// Needs the diagnostics report.
+TEST_F(HeadlessRuns, DISABLED_DiagnosisPrintsThePrettyReportInOneWrite) {
+  serve(scenario());
+  const auto text = test::run_process(spec({"--diagnose"}));
+  EXPECT_EQ(text.err, "");
+  ASSERT_TRUE(text.out.starts_with("{\n  \"")) << text.out;
+  ASSERT_TRUE(text.out.ends_with("\n}\n")) << text.out;
+  const json report = json::parse(text.out);
+  EXPECT_EQ(report.dump(2) + "\n", text.out);
+  EXPECT_FALSE(report.contains("exit_code"));
+  const int expected = report["ok"] == true ? 0 : 1;
+  EXPECT_EQ(text.exit_code, expected);
+
+  json compact = run_json({"--diagnose"}, expected);
+  compact.erase("exit_code");
+  EXPECT_EQ(compact.size(), report.size());
+  EXPECT_EQ(compact["ok"], report["ok"]);
+}
+
 }  // namespace
 }  // namespace qn

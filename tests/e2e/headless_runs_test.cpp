@@ -180,6 +180,19 @@ TEST_F(HeadlessRuns, MachineScopeNeedsAnAdministratorThenProvisions) {
   EXPECT_EQ(again.out, "current version=1.2.3.4 scope=machine effective_scope=machine\n");
 }
 
+TEST_F(HeadlessRuns, LocalPackageIsInstalledWithoutUpdateGateOrDownload) {
+  serve(scenario());
+  const auto served = world_->package("x64");
+  ASSERT_TRUE(served);
+  const fs::path local = home_ / "my package.msix";
+  fs::copy_file(served->path, local);
+  auto installed = run({"-s", "--scope=user", "--local-msix=" + local.string()});
+  EXPECT_EQ(installed.exit_code, 0) << installed.out;
+  EXPECT_EQ(installed.out, "installed version=1.2.3.4 scope=user effective_scope=user\n");
+  EXPECT_TRUE(world_->requests().empty());
+  EXPECT_TRUE(fs::exists(local)) << "a chosen package is the user's, never cleaned up";
+}
+
 TEST_F(HeadlessRuns, RunningAppIsRefusedWithoutANetworkLook) {
   serve(scenario());
   machine_.winsim({"process-add", "7000", "C:\\Program Files\\WindowsApps\\Ostrel.Pavik_1.0.0.0_x64__7h3mwtk5r9fe1\\Quillon.exe"});

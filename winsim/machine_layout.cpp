@@ -5,6 +5,7 @@
 
 #include "sim_store.hpp"
 #include "state/appx_packages.hpp"
+#include "state/drives.hpp"
 
 namespace winsim {
 namespace fs = std::filesystem;
@@ -92,6 +93,7 @@ std::expected<void, std::string> init_machine(const fs::path& root, const fs::pa
   if (auto done = write_fresh(root, "services.json", default_services()); !done) return done;
   if (auto done = write_fresh(root, "processes.json", default_processes()); !done) return done;
   if (auto done = write_fresh(root, "faults.json", nlohmann::json::object()); !done) return done;
+  if (auto done = init_drives(root); !done) return done;
   if (auto done = write_fresh(root, "packages.json", {{"users", nlohmann::json::object()}, {"provisioned", nlohmann::json::array()}});
       !done) {
     return done;
@@ -119,8 +121,9 @@ std::string environment_lines(const fs::path& root) {
   const fs::path profile = root / "Users" / std::string(k_default_user);
   return fmt::format(
       "export QNSIM_ROOT='{0}'\nexport SystemRoot='{0}/Windows'\nexport ProgramData='{0}/ProgramData'\n"
-      "export USERPROFILE='{1}'\nexport LOCALAPPDATA='{1}/AppData/Local'\nexport APPDATA='{1}/AppData/Roaming'\n",
-      root.string(), profile.string());
+      "export USERPROFILE='{1}'\nexport LOCALAPPDATA='{1}/AppData/Local'\nexport APPDATA='{1}/AppData/Roaming'\n"
+      "export SystemDrive='{2}'\n",
+      root.string(), profile.string(), k_system_drive);
 }
 
 }  // namespace winsim

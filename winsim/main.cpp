@@ -37,6 +37,9 @@ constexpr std::string_view k_usage =
     "  process-add PID IMAGE [SESSION]  start a process (IMAGE a Windows path)\n"
     "  service-set NAME START [STATE]   create or change a service (START boot|system|auto|demand|disabled)\n"
     "  service-delete NAME              remove a service\n"
+    "  drive-set LETTER TYPE FREE [ROOT] add or change a drive (TYPE fixed|removable|remote|cdrom|ramdisk|unknown,\n"
+    "                                   FREE bytes|measure|unreadable, ROOT its folder, relative to the machine)\n"
+    "  drive-delete LETTER              remove a drive\n"
     "Without --root the machine is the folder named by QNSIM_ROOT.\n";
 
 int fail(const std::string& why) {

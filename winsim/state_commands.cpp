@@ -7,6 +7,7 @@
 
 #include "sim_store.hpp"
 #include "state/appx_packages.hpp"
+#include "state/drives.hpp"
 #include "state/faults.hpp"
 #include "state/processes.hpp"
 #include "state/services.hpp"
@@ -103,6 +104,8 @@ std::optional<Outcome> run_state_command(const std::filesystem::path& root, cons
   if (command == "service-delete" && n == 2) return delete_service(root, args[1]);
   if (command == "reg-set-hex" && n == 5) return reg_set_hex(root, args);
   if (command == "put" && n == 4) return put_member(root, args);
+  if (command == "drive-set" && (n == 4 || n == 5)) return set_drive(root, args[1], args[2], args[3], n == 5 ? args[4] : "");
+  if (command == "drive-delete" && n == 2) return delete_drive(root, args[1]);
   return std::nullopt;
 }
 

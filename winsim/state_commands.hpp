@@ -1,6 +1,7 @@
 #pragma once
 // The winsim subcommands that change the machine's state files beyond its facts and registry
-// values: faults, packages, processes, services, raw registry data and single JSON members.
+// values: faults, packages, processes, services, drives, raw registry data and single JSON
+// members.
 #include <expected>
 #include <filesystem>
 #include <optional>

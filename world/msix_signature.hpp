@@ -9,18 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "cms_signature.hpp"
 #include "signing_identity.hpp"
 
 namespace qn::world {
-
-// The status texts are those Windows reports for a package's Authenticode signature.
-struct SignatureCheck {
-  std::string status;  // Valid, NotSigned, HashMismatch, UnknownError, NotSupportedFileFormat
-  std::string subject;     // the signer certificate's subject, Windows form
-  std::string issuer;      // its issuer, Windows form
-  std::string thumbprint;  // SHA-1 of the signer certificate, upper-case hexadecimal
-  std::string detail;      // why it is not Valid
-};
 
 // The bytes of `AppxSignature.p7x` for a digest document.
 std::expected<std::string, std::string> sign_digest_document(const std::string& document,

@@ -1,6 +1,7 @@
 #include "cmds/command_table.hpp"
 
 #include "cmds/app_info_command.hpp"
+#include "cmds/diagnostics_commands.hpp"
 #include "cmds/download_commands.hpp"
 #include "cmds/install_commands.hpp"
 #include "cmds/settings_commands.hpp"
@@ -33,7 +34,7 @@ std::vector<CommandEntry> build_table() {
       {"pause_download", k_sync, {}, pause_download},
       {"get_pkg_dir", k_sync, {}, get_pkg_dir},
       {"set_local_msix", k_sync, {text("path")}, nullptr},
-      {"check_env", k_async, {optional_flag("downloadOnly"), optional_text("arch")}, nullptr},
+      {"check_env", k_async, {optional_flag("downloadOnly"), optional_text("arch")}, check_env},
       {"start_download", k_async, {optional_text("mode"), optional_text("arch")}, start_download},
       {"verify_package", k_async, {optional_text("arch"), optional_text("mode")}, verify_package_cmd},
       {"install_package",
@@ -45,7 +46,7 @@ std::vector<CommandEntry> build_table() {
        restart_elevated_cmd},
       {"uninstall_package_cmd", k_async, {flag("removeData")}, uninstall_package_cmd},
       {"launch_app", k_async, {}, nullptr},
-      {"get_last_log", k_async, {optional_flag("currentOnly")}, nullptr},
+      {"get_last_log", k_async, {optional_flag("currentOnly")}, get_last_log},
       {"open_pkg_dir", k_async, {}, nullptr},
       {"set_pkg_dir", k_async, {text("path")}, nullptr},
       {"pick_pkg_dir", k_async, {}, nullptr},

@@ -22,17 +22,29 @@ std::optional<std::string> read_text_value(std::string_view name) {
 
 }  // namespace
 
-std::string describe_os_version() {
-  if (!platform::registry_key_exists(platform::Hive::local_machine, k_windows_version_key)) {
-    return "Windows (unknown build)";
+WindowsVersion read_windows_version() {
+  WindowsVersion version;
+  if (!platform::registry_key_exists(platform::Hive::local_machine, k_windows_version_key)) return version;
+  if (auto text = read_text_value("CurrentBuildNumber")) {
+    if (auto build = parse_u32_decimal(trim_ws(*text)); build && *build != 0) version.build = build;
   }
-  const auto build_text = read_text_value("CurrentBuildNumber");
-  const std::uint32_t build = build_text ? parse_u32_decimal(trim_ws(*build_text)).value_or(0) : 0;
-  if (build == 0) return "Windows (unknown build)";
-  const std::string_view name = build >= k_first_windows_11_build ? "Windows 11" : "Windows 10";
-  std::string suffix;
-  if (auto display = read_text_value("DisplayVersion")) suffix = " " + std::string(trim_ws(*display));
-  return fmt::format("{}{} (Build {})", name, suffix, build);
+  if (auto display = read_text_value("DisplayVersion")) version.display_version = std::string(trim_ws(*display));
+  return version;
+}
+
+std::string_view windows_release_name(std::uint32_t build) {
+  return build >= k_first_windows_11_build ? "Windows 11" : "Windows 10";
+}
+
+std::string display_version_suffix(const WindowsVersion& version) {
+  return version.display_version ? " " + *version.display_version : std::string();
+}
+
+std::string describe_os_version() {
+  const WindowsVersion version = read_windows_version();
+  if (!version.build) return "Windows (unknown build)";
+  return fmt::format("{}{} (Build {})", windows_release_name(*version.build), display_version_suffix(version),
+                     *version.build);
 }
 
 }  // namespace qn

@@ -103,7 +103,11 @@ TEST_F(CommandFlowTest, DownloadVerifyAndInstallWithTheirEventsInOrder) {
       {{"invoke", "app_info"}},
   });
   ASSERT_EQ(out.exit_code, 0);
-  EXPECT_EQ(out.reply("check_env")["value"]["code"], "NOT_IMPLEMENTED");
+  const auto checks = out.reply("check_env");
+  ASSERT_TRUE(checks["ok"]) << checks.dump();
+  std::vector<std::string> ids;
+  for (const auto& item : checks["value"]) ids.push_back(item["id"]);
+  EXPECT_EQ(ids, (std::vector<std::string>{"os", "arch", "disk", "appx", "net", "admin"}));
 
   const auto start = out.reply("start_download");
   ASSERT_TRUE(start["ok"]) << start.dump();
@@ -163,6 +167,38 @@ TEST_F(CommandFlowTest, APausedDownloadResumesFromTheSavedBytes) {
   EXPECT_GT(start["value"]["resumed_from"].get<std::uint64_t>(), 0u);
   EXPECT_LT(start["value"]["resumed_from"].get<std::uint64_t>(), k_size);
   EXPECT_TRUE(resumed.reply("verify_package")["ok"]) << resumed.reply("verify_package").dump();
+}
+
+TEST_F(CommandFlowTest, TheMachineChecksAndTheLogViewInTheSavedLanguage) {
+  ASSERT_TRUE(world_);
+  constexpr std::uint64_t k_gib = 1024ull * 1024 * 1024;
+  machine_.set_fact("build", "19040");
+  machine_.winsim({"reg-set", "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "DisplayVersion", "REG_SZ", "2004"});
+  machine_.set_fact("cpu", "arm64");
+  machine_.winsim({"service-set", "AppXSvc", "disabled"});
+  machine_.winsim({"drive-set", "C", "fixed", std::to_string(3 * k_gib), "."});
+  machine_.winsim({"drive-set", "G", "fixed", std::to_string(4 * k_gib)});
+  const Output out = invoke({
+      {{"invoke", "set_language"}, {"args", {{"language", "en"}}}},
+      {{"invoke", "check_env"}, {"args", {{"arch", "x64"}}}},
+      {{"invoke", "get_last_log"}, {"args", {{"currentOnly", true}}}},
+  });
+  ASSERT_EQ(out.exit_code, 0);
+  const auto checks = out.reply("check_env");
+  ASSERT_TRUE(checks["ok"]) << checks.dump();
+  ASSERT_EQ(checks["value"].size(), 6u);
+  // Keys in the record's order; the machine's own architecture, not the argument's.
+  EXPECT_EQ(checks["value"][0].dump(),
+            R"({"id":"os","title":"Operating System","detail":"Windows 10 2004 (Build 19040), requires Build 19041 or later","status":"fail"})");
+  EXPECT_EQ(checks["value"][1]["detail"], "arm64, matched package Quillon-arm64.msix");
+  EXPECT_EQ(checks["value"][2]["detail"], "Drive C: 3.0 GB free (requires ≥ 4 GB)");
+  EXPECT_EQ(checks["value"][3]["status"], "warn");
+
+  const auto log = out.reply("get_last_log");
+  ASSERT_TRUE(log["ok"]) << log.dump();
+  const std::string text = log["value"];
+  EXPECT_NE(text.find("[env] fail os: Windows 10 2004 (Build 19040)"), std::string::npos) << text;
+  EXPECT_EQ(text.find(machine_.root().string()), std::string::npos) << text;
 }
 
 }  // namespace

@@ -326,8 +326,8 @@ TEST_F(HeadlessRuns, DownloadKilledMidWayCompletesWhenRunAgain) {
 }
 
 
-// Needs the simulated drives and the disk rules of the diagnostics library.
-TEST_F(HeadlessRuns, DISABLED_NearlyFullDriveRefusesBeforeAnyDownload) {
+// The simulated drive C holds the package folder; almost nothing is free on it.
+TEST_F(HeadlessRuns, NearlyFullDriveRefusesBeforeAnyDownload) {
   serve(scenario());
   machine_.winsim({"drive-set", "C", "fixed", "1048576", "."});
   const json download = run_json({"--download-only"}, 1);
@@ -340,8 +340,7 @@ TEST_F(HeadlessRuns, DISABLED_NearlyFullDriveRefusesBeforeAnyDownload) {
   EXPECT_EQ(run({"--download-only"}).exit_code, 0);
 }
 
-// Needs the diagnostics report.
-TEST_F(HeadlessRuns, DISABLED_DiagnosisPrintsThePrettyReportInOneWrite) {
+TEST_F(HeadlessRuns, DiagnosisPrintsThePrettyReportInOneWrite) {
   serve(scenario());
   const auto text = test::run_process(spec({"--diagnose"}));
   EXPECT_EQ(text.err, "");

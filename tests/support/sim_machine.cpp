@@ -32,6 +32,7 @@ std::map<std::string, std::string> SimMachine::env() const {
       {"USERPROFILE", profile.string()},
       {"LOCALAPPDATA", (profile / "AppData" / "Local").string()},
       {"APPDATA", (profile / "AppData" / "Roaming").string()},
+      {"SystemDrive", "C:"},
   };
 }
 

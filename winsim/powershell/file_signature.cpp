@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "exe_signature.hpp"
 #include "trusted_roots.hpp"
 
 namespace winsim::powershell {
@@ -38,6 +39,8 @@ std::expected<qn::world::SignatureCheck, ScriptReply> read_file_signature(const 
   if (!roots) return std::unexpected(script_misfit(script_name, "the trusted roots cannot be read: " + roots.error()));
   std::vector<X509*> trusted;
   for (const auto& root : *roots) trusted.push_back(root.get());
+  // Windows tells a program from a package by its content, and so does the stand-in.
+  if (qn::world::looks_like_executable(file)) return qn::world::check_executable_signature(file, trusted);
   return qn::world::check_msix_signature(file, trusted);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The Authenticode signature of a file as the simulated machine judges it: the package's CMS
-// signature checked for real against the machine's trusted roots (trusted_roots.json).
+// The Authenticode signature of a file as the simulated machine judges it: the CMS signature of
+// a package, or the one appended to an executable (exe_signature.hpp), checked for real against
+// the machine's trusted roots (trusted_roots.json).
 #include <expected>
 #include <filesystem>
 #include <string_view>

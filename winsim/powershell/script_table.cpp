@@ -7,6 +7,7 @@
 #include "add_package_script.hpp"
 #include "app_process_scripts.hpp"
 #include "authenticode_script.hpp"
+#include "diagnostics_scripts.hpp"
 #include "provisioning_scripts.hpp"
 #include "registration_query_script.hpp"
 #include "removal_scripts.hpp"
@@ -30,6 +31,8 @@ constexpr std::array k_recognisers = {
     ScriptRecogniser{"add-appx-package", k_add_package_marker, add_package_for_user},
     ScriptRecogniser{"query-provisioned", k_query_provisioned_marker, query_provisioned_versions},
     ScriptRecogniser{"add-provisioned-package", k_add_provisioned_marker, add_provisioned_package},
+    ScriptRecogniser{"ps-components", k_components_marker, check_ps_components},
+    ScriptRecogniser{"self-signature", k_self_signature_marker, check_self_signature},
 };
 
 }  // namespace

@@ -103,11 +103,11 @@ TEST_F(DispatcherTest, ArgumentsAreCheckedInOrderWithTheShellsTexts) {
   };
   for (const auto& c : cases) {
     const Answer answer = call(c.command, c.args);
-    EXPECT_FALSE(answer.ok);
     if (c.rejection.empty()) {
-      // Past the argument check: this build's body answers with a command error record.
-      EXPECT_TRUE(answer.value.is_object()) << c.command << " " << c.args.dump() << ": " << answer.value.dump();
+      // Past the argument check: the body answers, with its result or a command error record.
+      EXPECT_FALSE(!answer.ok && answer.value.is_string()) << c.command << " " << c.args.dump() << ": " << answer.value.dump();
     } else {
+      EXPECT_FALSE(answer.ok);
       EXPECT_EQ(answer.value, c.rejection) << c.command << " " << c.args.dump();
     }
   }

@@ -1,0 +1,28 @@
+#include "cmds/diagnostics_commands.hpp"
+
+#include "cmds/async_frame.hpp"
+#include "diagnostics/diagnostic_log.hpp"
+#include "diagnostics/env_checks.hpp"
+
+namespace qn::cmds {
+
+void check_env(const Invocation& call) {
+  const std::optional<bool> download_only = *call.args.optional_flag("downloadOnly");
+  std::optional<std::string> arch = *call.args.optional_text("arch");
+  App& app = call.app;
+  run_blocking_job(call.reply, [&app, download_only, arch = std::move(arch)]() -> Result<nlohmann::ordered_json> {
+    return check_env_json(app, download_only, arch);
+  });
+}
+
+void get_last_log(const Invocation& call) {
+  const std::optional<bool> current_only = *call.args.optional_flag("currentOnly");
+  App& app = call.app;
+  run_blocking_job(call.reply, [&app, current_only]() -> Result<nlohmann::ordered_json> {
+    auto text = get_last_log_body(app, current_only);
+    if (!text) return std::unexpected(text.error());
+    return nlohmann::ordered_json(std::move(*text));
+  });
+}
+
+}  // namespace qn::cmds

@@ -1,0 +1,11 @@
+#pragma once
+// The `appx` item: the deployment services and the sideloading policy.
+#include "diagnostics/env_check.hpp"
+#include "diagnostics/run_language.hpp"
+#include "install/appx_policy.hpp"
+
+namespace qn {
+
+EnvCheck check_appx_item(const AppxPolicyState& state, RunLanguage lang);
+
+}  // namespace qn

@@ -1,0 +1,9 @@
+#include "diagnostics/run_language.hpp"
+
+#include "core/ui_language.hpp"
+
+namespace qn {
+
+RunLanguage RunLanguage::current() { return RunLanguage{.english = ui_language_code() == "en"}; }
+
+}  // namespace qn

@@ -1,53 +1,95 @@
 #include "cmds/cli_runner.hpp"
 
-#include <algorithm>
+#include <exception>
+#include <memory>
+#include <optional>
 #include <variant>
 
-#include <fmt/format.h>
-
-#include "core/bilingual.hpp"
-#include "core/log_writer.hpp"
-#include "core/redaction.hpp"
+#include "cmds/cli_args.hpp"
+#include "cmds/cli_check.hpp"
+#include "cmds/cli_delivery.hpp"
+#include "cmds/cli_diagnose.hpp"
+#include "cmds/cli_download.hpp"
+#include "cmds/cli_log_file.hpp"
+#include "cmds/cli_silent_install.hpp"
+#include "cmds/reply.hpp"
+#include "core/start_installer.hpp"
+#include "download/download_state.hpp"
 #include "platform/console.hpp"
+#include "platform/named_objects.hpp"
 
 namespace qn::cmds {
 namespace {
 
-constexpr Text k_not_built{"此版本尚不支持该命令行操作", "This headless run is not available in this build"};
-constexpr Text k_not_built_hint{"请使用图形界面完成此操作。", "Use the graphical installer for this task."};
-
-CmdError missing_command_error() {
-  return new_cmd_error("BAD_ARGS", "Invalid arguments", "Specify a command. Use --install with --silent");
+// The runs that touch the package cache share the wizard's instance name, so that neither
+// the wizard nor a second such run works on the cache beside them.
+bool takes_instance_name(const CliCommand& command) {
+  return std::holds_alternative<DownloadOnly>(command) || std::holds_alternative<SilentInstall>(command);
 }
 
-// Every run prints exactly one line: the compact JSON value with --json, the text without.
-int deliver_failure(App& app, const CmdError& error, bool json) {
-  const int code = failure_exit_code(error);
-  nlohmann::json value = {{"error", serialize_cmd_error(error)}, {"exit_code", code}};
-  const std::string text = fmt::format("failed: {} {}", display_cmd_error(error), error.hint);
-  write_log_line(app, fmt::format("[cli] {}", redact_report_text(text, build_redaction_list(app))));
-  const std::string line = json ? value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : text;
-  platform::write_stdout(line + "\n");
-  return code;
+Result<std::unique_ptr<platform::NamedMutex>> take_instance_name() {
+  auto opened = platform::open_named_mutex(instance_mutex_name());
+  if (!opened || opened->outcome != platform::MutexOutcome::created) return std::unexpected(download::busy_error());
+  return std::move(opened->mutex);
+}
+
+Result<CliOutcome> start_run(App& app, const CliCommand& command, InstallScope scope, const std::vector<std::string>& args) {
+  struct Runs {
+    App& app;
+    InstallScope scope;
+    const std::vector<std::string>& args;
+    Result<CliOutcome> operator()(const Check&) const { return run_check(app); }
+    Result<CliOutcome> operator()(const Diagnose&) const { return run_diagnose(app); }
+    Result<CliOutcome> operator()(const DownloadOnly&) const { return run_download_or_export(app, args); }
+    Result<CliOutcome> operator()(const SilentInstall& silent) const {
+      return run_silent_install(app, scope, silent.force_close, args);
+    }
+    Result<CliOutcome> operator()(const MissingCommand&) const {
+      return std::unexpected(new_cmd_error("BAD_ARGS", "Invalid arguments", "Specify a command. Use --install with --silent"));
+    }
+  };
+  return std::visit(Runs{app, scope, args}, command);
+}
+
+// The checks and the run; the first failure is the outcome.
+Result<CliOutcome> checked_run(App& app, const CliCommand& command, const std::vector<std::string>& args) {
+  auto scope = check_cli_args(command, args);
+  if (!scope) return std::unexpected(scope.error());
+  std::unique_ptr<platform::NamedMutex> instance;
+  if (takes_instance_name(command)) {
+    auto taken = take_instance_name();
+    if (!taken) return std::unexpected(taken.error());
+    instance = std::move(*taken);
+  }
+  try {
+    return start_run(app, command, *scope, args);  // the name is released as soon as the run returns
+  } catch (const std::exception& error) {
+    return std::unexpected(background_task_error(error.what()));
+  } catch (...) {
+    return std::unexpected(background_task_error("unknown failure"));
+  }
 }
 
 }  // namespace
 
-bool has_arg(const std::vector<std::string>& args, std::string_view text) {
-  return std::ranges::any_of(args, [&](const std::string& arg) { return arg == text; });
-}
-
-int failure_exit_code(const CmdError& error) {
-  static constexpr std::string_view k_user_action[] = {"BUSY", "NEED_ELEVATION", "QUILLON_RUNNING", "REPAIR_REQUIRED"};
-  return std::ranges::find(k_user_action, error.code) != std::end(k_user_action) ? 2 : 1;
-}
-
 int run_cli(App& app, const CliCommand& command, const std::vector<std::string>& args) {
   platform::attach_parent_console();
   const bool json = has_arg(args, "--json");
-  if (std::holds_alternative<MissingCommand>(command)) return deliver_failure(app, missing_command_error(), json);
-  return deliver_failure(
-      app, new_cmd_error("NOT_IMPLEMENTED", pick(k_not_built), pick(k_not_built_hint)), json);
+
+  // Opened before anything is checked, so that every refusal after this point reaches it.
+  std::optional<platform::AppendFile> log_file;
+  if (const auto path = find_log_file_arg(args)) {
+    auto opened = open_cli_log_file(*path);
+    if (!opened) {
+      platform::write_stdout(k_log_file_failure_line);
+      return k_log_file_failure_exit_code;
+    }
+    log_file.emplace(std::move(*opened));
+  }
+
+  auto outcome = checked_run(app, command, args);
+  return deliver_outcome(app, outcome ? std::move(*outcome) : failure_outcome(outcome.error()), json,
+                         log_file ? &*log_file : nullptr);
 }
 
 }  // namespace qn::cmds

@@ -6,15 +6,11 @@
 
 #include "core/app.hpp"
 #include "core/cli_command.hpp"
-#include "core/cmd_error.hpp"
 
 namespace qn::cmds {
 
+// One call per process, on the main thread, for every command but the version and the help
+// (the start-up answers those itself). `args` are all arguments without the program path.
 int run_cli(App& app, const CliCommand& command, const std::vector<std::string>& args);
-
-bool has_arg(const std::vector<std::string>& args, std::string_view text);
-
-// 2 for the failures that need the user or an administrator, 1 for every other.
-int failure_exit_code(const CmdError& error);
 
 }  // namespace qn::cmds

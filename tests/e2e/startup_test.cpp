@@ -114,7 +114,8 @@ TEST_F(StartupTest, HeadlessRunLogsItsStartLineAndCreatesNoWindow) {
   machine_.winsim({"reg-set", "HKCU\\Control Panel\\Desktop", "PreferredUILanguages", "REG_MULTI_SZ", "en-US\\0"});
   auto result = run({"--install", "--silent", "--force-close", "--resume=install"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_TRUE(result.out.starts_with("failed: [NOT_IMPLEMENTED] ")) << result.out;
+  // --resume= belongs to the elevated copy of the wizard, not to a headless run.
+  EXPECT_EQ(result.out, "failed: [BAD_ARGS] Invalid arguments See --help for accepted options\n");
   EXPECT_NE(log_text().find("[app] start, resume=None auto=false cli=Some(SilentInstall { force_close: true }) lang=en"),
             std::string::npos)
       << log_text();

@@ -1,0 +1,157 @@
+#include "cmds/cli_silent_install.hpp"
+
+#include <fmt/format.h>
+
+#include "cmds/cli_args.hpp"
+#include "cmds/cli_download.hpp"
+#include "core/app_ctx.hpp"
+#include "core/arch.hpp"
+#include "core/bilingual.hpp"
+#include "core/pkg_dir.hpp"
+#include "diagnostics/disk_space.hpp"
+#include "download/prepare_download.hpp"
+#include "install/app_processes.hpp"
+#include "install/appx_policy.hpp"
+#include "install/build_gate.hpp"
+#include "install/manifest_reader.hpp"
+#include "install/provisioned_packages.hpp"
+#include "install/update_check.hpp"
+#include "platform/system_facts.hpp"
+#include "sources/source_resolution.hpp"
+
+namespace qn::cmds {
+namespace {
+
+// English in both languages.
+CmdError install_space_error() { return new_cmd_error("DISK_SPACE", "Insufficient disk space", ""); }
+
+CmdError update_unconfirmed_error(const UpdateStatus& status) {
+  return new_cmd_error("UPDATE_UNCONFIRMED", "Could not confirm an update", status.note);
+}
+
+CmdError registration_unknown_error() {
+  return new_cmd_error("REGISTRATION_UNKNOWN", pick({"暂时无法读取本机安装状态", "Could not read the local installation status"}),
+                       pick({"请在安装诊断中检查 Windows 部署组件。", "Check Windows deployment components in Diagnostics."}));
+}
+
+// What the update gate leaves to the rest of the run.
+struct GateOutcome {
+  bool due = false;
+  InstallIntent intent;
+  std::optional<std::string> current;  // nothing to do: already at this version
+};
+
+Result<GateOutcome> machine_update_gate() {
+  auto arch = parse_arch(std::nullopt);
+  if (!arch) return std::unexpected(arch.error());
+  // A failed choice is not the run's failure: it goes on without an expected version.
+  const auto chosen = sources::resolve_and_choose(arch_name(*arch));
+  const std::optional<std::string> target = chosen ? chosen->version : std::nullopt;
+  auto provisioned = check_provisioned_target(target);
+  if (!provisioned) return std::unexpected(provisioned.error());
+  if (*provisioned) return GateOutcome{.due = false, .intent = InstallIntent::none(), .current = *provisioned};
+  if (target && is_dotted_version(*target)) {
+    return GateOutcome{.due = true, .intent = InstallIntent::update(*target), .current = std::nullopt};
+  }
+  return GateOutcome{.due = false, .intent = InstallIntent::none(), .current = std::nullopt};
+}
+
+Result<GateOutcome> user_update_gate(App& app) {
+  auto status = check_app_update_registered(app);
+  if (!status) return std::unexpected(status.error());
+  UserUpdatePlan plan = plan_user_update(*status);
+  auto confirmed = require_confirmed_update(*status);
+  if (!confirmed) return std::unexpected(confirmed.error());
+  return GateOutcome{.due = plan.due, .intent = std::move(plan.intent), .current = std::move(*confirmed)};
+}
+
+Result<void> download_machine_package(App& app) {
+  auto arch = parse_arch(std::nullopt);
+  if (!arch) return std::unexpected(arch.error());
+  auto job = download::prepare_download(app, arch_name(*arch));
+  if (!job) return std::unexpected(job.error());
+  auto downloaded = run_headless_download(std::move(*job));
+  if (!downloaded) return std::unexpected(downloaded.error());
+  return {};
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> require_confirmed_update(const UpdateStatus& status) {
+  if (!status.installed) return std::optional<std::string>();  // a first installation needs no confirmation
+  if (!status.remote_confirmed) return std::unexpected(update_unconfirmed_error(status));
+  if (status.has_update) {
+    if (!status.latest_version) return std::unexpected(update_unconfirmed_error(status));
+    return std::optional<std::string>();
+  }
+  if (status.installed_version) return status.installed_version;
+  return std::unexpected(registration_unknown_error());
+}
+
+Result<std::optional<std::string>> check_provisioned_target(const std::optional<std::string>& target) {
+  if (!target || !is_dotted_version(*target)) return std::optional<std::string>();
+  auto provisioned = compare_provisioned_version(*target);
+  if (!provisioned) return std::unexpected(provisioned.error());
+  return *provisioned ? target : std::optional<std::string>();
+}
+
+UserUpdatePlan plan_user_update(const UpdateStatus& status) {
+  UserUpdatePlan plan;
+  plan.due = status.has_update || !status.installed;
+  if (status.installed && status.has_update && status.latest_version) {
+    plan.intent = InstallIntent::update(*status.latest_version);
+  } else if (!status.installed) {
+    plan.intent = InstallIntent::first_install();
+  }
+  return plan;
+}
+
+bool needs_running_app_check(InstallScope scope, bool force_close, bool due) {
+  return !force_close && (scope == InstallScope::default_scope || due);
+}
+
+CliOutcome make_install_result(InstallScope scope, std::string_view version, bool nothing_changed) {
+  const std::string_view status = nothing_changed               ? "current"
+                                  : scope == InstallScope::machine ? "provisioned"
+                                                                   : "installed";
+  const std::string_view scope_text = install_scope_text(scope);
+  const std::string_view effective = scope == InstallScope::machine ? "machine" : "user";
+  return CliOutcome{.value = nlohmann::json{{"status", status},
+                                            {"version", version},
+                                            {"scope", scope_text},
+                                            {"effective_scope", effective}},
+                    .text = fmt::format("{} version={} scope={} effective_scope={}", status, version, scope_text, effective),
+                    .exit_code = 0};
+}
+
+Result<CliOutcome> run_silent_install(App& app, InstallScope scope, bool force_close, const std::vector<std::string>& args) {
+  if (auto gate = require_supported_build(); !gate) return std::unexpected(gate.error());
+  // The run never elevates itself: an administrator has to start it.
+  if (scope == InstallScope::machine && !platform::is_user_an_admin()) return std::unexpected(cli_elevation_error());
+
+  const bool local = read_local_msix(app).has_value();
+  GateOutcome gate;
+  if (!local && !has_arg(args, "--no-update-check")) {
+    auto decided = scope == InstallScope::machine ? machine_update_gate() : user_update_gate(app);
+    if (!decided) return std::unexpected(decided.error());
+    if (decided->current) return make_install_result(scope, *decided->current, true);
+    gate = std::move(*decided);
+  }
+  if (auto policy = check_sideload_policy(); !policy) return std::unexpected(policy.error());
+
+  if (!local) {
+    if (needs_running_app_check(scope, force_close, gate.due) && count_running_app() == RunningState::running) {
+      return std::unexpected(cli_app_running_error());
+    }
+    auto pkg_dir = resolve_pkg_dir(app);
+    if (!pkg_dir) return std::unexpected(pkg_dir.error());
+    if (!has_enough_space(*pkg_dir)) return std::unexpected(install_space_error());
+    if (auto downloaded = download_machine_package(app); !downloaded) return std::unexpected(downloaded.error());
+  }
+
+  auto installed = install_package_flow(app, force_close, false, scope, gate.intent);
+  if (!installed) return std::unexpected(installed.error());
+  return make_install_result(scope, installed->version, installed->already_current);
+}
+
+}  // namespace qn::cmds

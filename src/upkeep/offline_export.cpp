@@ -1,0 +1,190 @@
+#include "upkeep/offline_export.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/arch.hpp"
+#include "core/file_digest.hpp"
+#include "core/file_error.hpp"
+#include "core/pkg_dir.hpp"
+#include "core/temp_file.hpp"
+#include "download/companion_files.hpp"
+#include "install/offline_license.hpp"
+#include "install/package_verification.hpp"
+#include "install/staging_folder.hpp"
+#include "platform/file_attributes.hpp"
+#include "platform/files.hpp"
+#include "platform/no_replace_rename.hpp"
+#include "sources/package_files.hpp"
+
+namespace qn::upkeep {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int k_name_attempts = 64;
+
+CmdError missing_package_error() { return file_error(std::make_error_code(std::errc::no_such_file_or_directory)); }
+
+// The staging folder and everything in it go unless the bundle got its final name.
+class Staging {
+ public:
+  static Result<Staging> create(const fs::path& pkg_dir) {
+    for (int attempt = 0; attempt < k_name_attempts; ++attempt) {
+      auto path = pkg_dir / fmt::format("{}{}", k_staging_prefix, random_name_part());
+      std::error_code error;
+      // True only when this call made the folder: an existing entry of that name, a link
+      // included, is never reused.
+      if (fs::create_directory(path, error)) return Staging(std::move(path));
+      if (error) return std::unexpected(file_error(error));
+    }
+    return std::unexpected(file_error(std::make_error_code(std::errc::file_exists)));
+  }
+  ~Staging() {
+    if (!path_.empty()) (void)platform::remove_tree(path_);
+  }
+  Staging(Staging&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  Staging& operator=(Staging&&) = delete;
+  Staging(const Staging&) = delete;
+  Staging& operator=(const Staging&) = delete;
+
+  const fs::path& path() const { return path_; }
+  void keep() { path_.clear(); }
+
+ private:
+  explicit Staging(fs::path path) : path_(std::move(path)) {}
+  fs::path path_;
+};
+
+Result<void> write_new_file(const fs::path& path, std::string_view content) {
+  auto file = platform::create_new_file(path);
+  if (!file) return std::unexpected(file_error(file.error()));
+  if (auto written = platform::write_all(*file, content); !written) return std::unexpected(file_error(written.error()));
+  if (auto closed = file->close(); !closed) return std::unexpected(file_error(closed.error()));
+  return {};
+}
+
+Result<void> require_cached_package(const fs::path& package) {
+  auto facts = download::check_cache_file(package);
+  if (!facts) return std::unexpected(facts.error());
+  if (!facts->present) return std::unexpected(missing_package_error());
+  return {};
+}
+
+// The side file takes part in the copy's verification and is then taken out again: the
+// bundle carries the checksum list instead.
+Result<std::optional<fs::path>> copy_checksum_companion(const fs::path& package, const fs::path& staging) {
+  fs::path side = package;
+  side.replace_extension("sha256");
+  if (platform::file_kind_no_follow(side) != platform::FileKind::regular) return std::optional<fs::path>();
+  const fs::path copy = staging / side.filename();
+  if (auto copied = copy_to_new_file(side, copy); !copied) return std::unexpected(file_error(copied.error()));
+  return std::optional<fs::path>(copy);
+}
+
+Result<std::string> write_bundle_texts(const fs::path& staging, const fs::path& package_copy, const VerifiedPackage& verified,
+                                       std::string_view arch) {
+  auto package_digest = hash_file_sha256(package_copy);
+  if (!package_digest) return std::unexpected(package_digest.error());
+  auto license_digest = hash_file_sha256(staging / k_bundle_license_name);
+  if (!license_digest) return std::unexpected(license_digest.error());
+  const std::string name = package_copy.filename().string();
+  if (auto sums = write_new_file(staging / k_bundle_sums_name, format_checksum_list(*package_digest, name, *license_digest));
+      !sums) {
+    return std::unexpected(sums.error());
+  }
+  if (auto readme = write_new_file(staging / k_bundle_readme_name, format_bundle_readme(verified.version, arch, name));
+      !readme) {
+    return std::unexpected(readme.error());
+  }
+  return name;
+}
+
+Result<fs::path> name_bundle(const Staging& staging, std::string_view arch) {
+  const fs::path folder = staging.path().parent_path();
+  const fs::path target =
+      folder / bundle_folder_name(arch, unix_now(), offline_suffix(staging.path().filename().string()));
+  if (platform::file_kind_no_follow(target) != platform::FileKind::missing) {
+    return std::unexpected(file_error(std::make_error_code(std::errc::file_exists)));
+  }
+  if (auto renamed = platform::rename_no_replace(staging.path(), target); !renamed) {
+    return std::unexpected(file_error(renamed.error()));
+  }
+  return target;
+}
+
+}  // namespace
+
+Result<nlohmann::json> export_offline_bundle(App& app, std::string_view arch) {
+  auto pkg_dir = resolve_pkg_dir(app);
+  if (!pkg_dir) return std::unexpected(pkg_dir.error());
+  auto parsed = parse_arch(arch);
+  if (!parsed) return std::unexpected(parsed.error());
+  // Every name parse_arch gives has its package file.
+  const std::string package_name =
+      sources::package_file_name_for_token(arch_name(*parsed)).value_or(fmt::format("Quillon-{}.msix", arch_name(*parsed)));
+  const fs::path package = *pkg_dir / package_name;
+  if (auto cached = require_cached_package(package); !cached) return std::unexpected(cached.error());
+
+  auto staging = Staging::create(*pkg_dir);
+  if (!staging) return std::unexpected(staging.error());
+  const fs::path copy = staging->path() / package_name;
+  if (auto copied = copy_to_new_file(package, copy); !copied) return std::unexpected(file_error(copied.error()));
+  auto side = copy_checksum_companion(package, staging->path());
+  if (!side) return std::unexpected(side.error());
+
+  auto verified = verify_package_file(copy, arch);
+  if (!verified) return std::unexpected(verified.error());
+  if (*side) {
+    std::error_code ignored;
+    fs::remove(**side, ignored);
+  }
+
+  if (auto license = fetch_offline_license(staging->path() / k_bundle_license_name); !license) {
+    return std::unexpected(license.error());
+  }
+  if (auto texts = write_bundle_texts(staging->path(), copy, *verified, arch); !texts) {
+    return std::unexpected(texts.error());
+  }
+  auto bundle = name_bundle(*staging, arch);
+  if (!bundle) return std::unexpected(bundle.error());
+  staging->keep();
+  return nlohmann::json{{"path", bundle->string()}, {"verified", serialize_package_identity(*verified)}};
+}
+
+std::string offline_suffix(std::string_view staging_name) {
+  while (staging_name.starts_with(k_staging_prefix)) staging_name.remove_prefix(k_staging_prefix.size());
+  return std::string(staging_name);
+}
+
+std::uint64_t unix_seconds(std::chrono::system_clock::time_point when) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
+  return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+}
+
+std::uint64_t unix_now() { return unix_seconds(std::chrono::system_clock::now()); }
+
+std::string bundle_folder_name(std::string_view arch, std::uint64_t seconds, std::string_view suffix) {
+  return fmt::format("{}{}-{}-{}", k_bundle_prefix, arch, seconds, suffix);
+}
+
+std::string format_checksum_list(std::string_view package_digest, std::string_view package_name,
+                                 std::string_view license_digest) {
+  return fmt::format("{}  {}\n{}  {}\n", package_digest, package_name, license_digest, k_bundle_license_name);
+}
+
+std::string format_bundle_readme(std::string_view version, std::string_view arch, std::string_view package_name) {
+  // Both languages at once: the reader of the bundle may not share the exporter's language.
+  return fmt::format(
+      "Quillon {0} ({1})\r\n"
+      "在目标电脑上用安装助手打开 {2}。请将授权文件保留在同一目录。\r\n"
+      "Open {2} with the installer on the target PC. Keep the license beside the package. Windows checks license "
+      "applicability during provisioning.\r\n",
+      version, arch, package_name);
+}
+
+}  // namespace qn::upkeep

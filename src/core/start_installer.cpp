@@ -64,7 +64,11 @@ AppContext build_context_on_big_stack(const StartupWiring& wiring) {
       failure = "unknown failure";
     }
   });
-  if (!joined) fail_start(fmt::format("cannot start the context thread: {}", joined.error()));
+  if (!joined) {
+    // The start's own fixed words: nothing of the failure's detail reaches a headless caller.
+    platform::write_stderr("unable to create thread with 8MiB stack\n");
+    platform::exit_process(1);
+  }
   if (!failure.empty()) fail_start(fmt::format("cannot build the application context: {}", failure));
   return context;
 }

@@ -10,7 +10,9 @@ ThreadPool::ThreadPool(std::size_t max_threads, std::chrono::milliseconds idle_e
 void ThreadPool::post(std::function<void()> job) {
   std::unique_lock lock(mutex_);
   jobs_.push_back(std::move(job));
-  if (idle_ > 0 || threads_ >= max_threads_) {
+  // An idle thread serves one queued job; a job beyond them gets a thread of its own, so that
+  // a second command never waits behind a dialog that a woken thread has not yet picked up.
+  if (jobs_.size() <= idle_ || threads_ >= max_threads_) {
     wake_.notify_one();
     return;
   }

@@ -79,6 +79,28 @@ TEST(AsyncFrame, TheBodyRunsOffTheCallingThreadAndManyRunAtOnce) {
   for (auto& awaited : calls) EXPECT_EQ(awaited.get().value, true);
 }
 
+TEST(AsyncFrame, AJobPostedBesideABlockedOneNeverWaitsForIt) {
+  // One idle thread in the pool, then two jobs at once: the second must not queue behind the first.
+  Awaited warm;
+  run_blocking_job(warm.reply, [] { return Result<nlohmann::ordered_json>(nullptr); });
+  warm.get();
+  std::this_thread::sleep_for(50ms);  // lets the thread settle into its idle wait
+
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> gate = release->get_future().share();
+  Awaited blocked;
+  Awaited beside;
+  run_blocking_job(blocked.reply, [gate]() -> Result<nlohmann::ordered_json> {
+    gate.wait_for(10s);
+    return nlohmann::ordered_json("blocked");
+  });
+  run_blocking_job(beside.reply, [] { return Result<nlohmann::ordered_json>(nlohmann::ordered_json("beside")); });
+  EXPECT_EQ(beside.future.wait_for(5s), std::future_status::ready);
+  release->set_value();
+  EXPECT_EQ(blocked.get().value, "blocked");
+  if (beside.future.valid()) EXPECT_EQ(beside.future.get().value, "beside");
+}
+
 TEST(Reply, AnswersOnceAndAForgottenAnswerRejectsWithInternal) {
   std::vector<Answer> answers;
   {

@@ -199,6 +199,10 @@ TEST_F(HeadlessRuns, RunningAppIsRefusedWithoutANetworkLook) {
   const json refused = run_json({"-s", "--no-update-check"}, 2);
   EXPECT_EQ(refused["error"]["code"], "QUILLON_RUNNING");
   EXPECT_TRUE(world_->requests().empty());
+
+  // An explicit user scope without the update gate has nothing due, so it does not look.
+  (void)run({"-s", "--no-update-check", "--scope=user"});
+  EXPECT_GT(package_gets(), 0u);
 }
 
 TEST_F(HeadlessRuns, DownloadOnlyVerifiesTheArchitectureAskedFor) {
@@ -338,6 +342,15 @@ TEST_F(HeadlessRuns, NearlyFullDriveRefusesBeforeAnyDownload) {
 
   machine_.winsim({"drive-set", "C", "fixed", "measure", "."});
   EXPECT_EQ(run({"--download-only"}).exit_code, 0);
+
+  // A complete package needs no room and is not fetched again; an export still needs 1.5 GiB.
+  machine_.winsim({"drive-set", "C", "fixed", "1048576", "."});
+  const std::size_t gets = package_gets();
+  const auto again = run({"--download-only"});
+  EXPECT_EQ(again.exit_code, 0) << again.out;
+  EXPECT_EQ(again.out, "verified version=1.2.3.4 path=" + cached_package().string() + "\n");
+  EXPECT_EQ(package_gets(), gets);
+  EXPECT_EQ(run_json({"--export-offline"}, 1)["error"]["code"], "DISK_SPACE");
 }
 
 TEST_F(HeadlessRuns, DiagnosisPrintsThePrettyReportInOneWrite) {

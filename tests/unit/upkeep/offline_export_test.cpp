@@ -95,7 +95,11 @@ TEST_F(OfflineExport, BundleHoldsAVerifiedCopyTheLicenceAndAChecksumListThatSha2
   check.cwd = bundle.string();
   const auto checked = test::run_process(check);
   EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
-  EXPECT_TRUE(test::read_file(bundle / "README.txt").starts_with("Quillon 1.2.3.4 (x64)\r\n在目标电脑上用安装助手打开 Quillon-x64.msix。"));
+  EXPECT_EQ(test::read_file(bundle / "README.txt"),
+            "Quillon 1.2.3.4 (x64)\r\n"
+            "在目标电脑上用安装助手打开 Quillon-x64.msix。请将授权文件保留在同一目录。\r\n"
+            "Open Quillon-x64.msix with the installer on the target PC. Keep the license beside the package. "
+            "Windows checks license applicability during provisioning.\r\n");
 
   // The cache is only read: the package and its side file stay, and no staging folder remains.
   EXPECT_EQ(names_in(pkg_dir_), (std::set<std::string>{"Quillon-x64.msix", "Quillon-x64.sha256", bundle.filename().string()}));
@@ -137,6 +141,16 @@ TEST_F(OfflineExport, MissingPackageHasTheNotFoundHint) {
   ASSERT_FALSE(exported);
   EXPECT_EQ(exported.error().code, "IO_ERROR");
   EXPECT_EQ(exported.error().hint, "No such file or directory (os error 2)");
+
+  // A folder or a link under the package's name is not a cached package.
+  fs::create_directory(pkg_dir_ / "Quillon-arm64.msix");
+  fs::create_symlink(pkg_dir_ / "elsewhere.msix", pkg_dir_ / "Quillon-x64.msix");
+  for (const char* arch : {"arm64", "x64"}) {
+    auto refused = export_offline_bundle(app_, arch);
+    ASSERT_FALSE(refused) << arch;
+    EXPECT_EQ(refused.error().code, "BAD_PATH") << arch;
+  }
+  EXPECT_EQ(names_in(pkg_dir_), (std::set<std::string>{"Quillon-arm64.msix", "Quillon-x64.msix"}));
 }
 
 TEST(OfflineExportNames, SuffixSecondsAndFolderName) {

@@ -98,7 +98,9 @@ TEST(AsyncFrame, AJobPostedBesideABlockedOneNeverWaitsForIt) {
   EXPECT_EQ(beside.future.wait_for(5s), std::future_status::ready);
   release->set_value();
   EXPECT_EQ(blocked.get().value, "blocked");
-  if (beside.future.valid()) EXPECT_EQ(beside.future.get().value, "beside");
+  if (beside.future.valid()) {
+    EXPECT_EQ(beside.future.get().value, "beside");
+  }
 }
 
 TEST(Reply, AnswersOnceAndAForgottenAnswerRejectsWithInternal) {

@@ -29,9 +29,13 @@ bool auto_config_in_settings() {
   return !trim_ws(value->text).empty();
 }
 
+// Windows reads variable names in any case; here the names are case-sensitive, and the
+// download clients honour the lower-case spellings too, so both count.
 bool proxy_in_environment() {
   for (const char* name : {"HTTPS_PROXY", "HTTP_PROXY", "ALL_PROXY"}) {
-    if (auto value = platform::get_env(name); value && !value->empty()) return true;
+    for (const std::string& spelling : {std::string(name), ascii_lower(name)}) {
+      if (auto value = platform::get_env(spelling); value && !value->empty()) return true;
+    }
   }
   return false;
 }

@@ -111,6 +111,19 @@ TEST_F(DiagnosticsReport, ACachedPackageIsVerifiedAndSoftensAMissingNetwork) {
   EXPECT_EQ(item(r, "net")["detail"], "Official sources unavailable. The cached package will be verified.");
 }
 
+TEST_F(DiagnosticsReport, AnArm64MachineIsCheckedUnderItsOwnName) {
+  m_.set_fact("cpu", "arm64");
+  start_world();
+  test::trust_signer(m_.root(), test::store_signer());
+  test::build_package(data_dir() / "Quillon-arm64.msix", test::package_spec("2.4.1.0", "arm64"), &test::store_signer());
+  const json r = report();
+  EXPECT_EQ(r["architecture"], "aarch64");
+  EXPECT_EQ(item(r, "arch"), (json{{"id", "arch"}, {"title", "CPU Architecture"}, {"status", "ok"},
+                                   {"detail", "ARM64, matched package Quillon-arm64.msix"}}));
+  EXPECT_EQ(item(r, "cache")["detail"], "Ostrel.Pavik v2.4.1.0") << "the package is verified for arm64";
+  EXPECT_EQ(item(r, "net")["status"], "ok");
+}
+
 TEST_F(DiagnosticsReport, AConfiguredProxyIsReportedWithoutItsAddress) {
   start_world();
   ::setenv("HTTPS_PROXY", "http://alice:s3cret@127.0.0.1:9", 1);

@@ -10,7 +10,8 @@ namespace qn {
 namespace {
 
 constexpr const char* k_key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-constexpr const char* k_proxy_variables[] = {"HTTPS_PROXY", "HTTP_PROXY", "ALL_PROXY"};
+constexpr const char* k_proxy_variables[] = {"HTTPS_PROXY", "HTTP_PROXY", "ALL_PROXY",
+                                             "https_proxy", "http_proxy", "all_proxy"};
 
 TEST(DetectProxy, InternetSettingsThenTheEnvironment) {
   struct Case {
@@ -30,6 +31,8 @@ TEST(DetectProxy, InternetSettingsThenTheEnvironment) {
       {{{"reg-set", k_key, "AutoConfigURL", "REG_SZ", "http://wpad.corp.example/proxy.pac"}}, {}, true, "a script"},
       {{}, {{"ALL_PROXY", "socks5://127.0.0.1:1080"}}, true, "ALL_PROXY"},
       {{}, {{"HTTPS_PROXY", "http://user:secret@proxy.example:8080"}}, true, "HTTPS_PROXY"},
+      {{}, {{"https_proxy", "http://proxy.example:8080"}}, true, "a lower-case spelling, as the download clients read it"},
+      {{}, {{"all_proxy", ""}}, false, "an empty lower-case variable"},
   };
   test::SimMachine m;
   m.enter();

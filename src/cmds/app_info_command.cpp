@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cmds/cli_args.hpp"
 #include "core/app_context.hpp"
 #include "core/app_ctx.hpp"
 #include "core/arch.hpp"
@@ -20,10 +21,6 @@ namespace {
 bool bool_setting(const nlohmann::json& settings, const char* key, bool fallback) {
   auto found = settings.find(key);
   return found != settings.end() && found->is_boolean() ? found->get<bool>() : fallback;
-}
-
-bool has_exact(const std::vector<std::string>& args, std::string_view text) {
-  return std::ranges::find(args, text) != args.end();
 }
 
 // The rest of the first argument that begins with the prefix; empty when nothing follows it.
@@ -50,7 +47,7 @@ void app_info(const Invocation& call) {
 
   nlohmann::ordered_json info;
   info["os"] = describe_os_version();
-  info["resume_first_install"] = has_exact(args, "--resume-first-install");
+  info["resume_first_install"] = has_arg(args, "--resume-first-install");
   info["resume_update"] = optional_text(value_after(args, "--resume-update="));
   info["registered_version"] = optional_text(registered.kind == RepositoryScan::Kind::newest
                                                  ? std::optional(registered.version)
@@ -61,8 +58,8 @@ void app_info(const Invocation& call) {
   info["cross_account_admin"] = is_cross_account_admin(app);
   info["auto_update_running"] = auto_run_active();
   info["check_self_update"] = bool_setting(settings, "check_self_update", true);
-  info["skip_check"] = has_exact(args, "--no-update-check");
-  info["update_rolled_back"] = has_exact(args, "--update-rolled-back");
+  info["skip_check"] = has_arg(args, "--no-update-check");
+  info["update_rolled_back"] = has_arg(args, "--update-rolled-back");
   info["keep_msix"] = bool_setting(settings, "keep_msix", false);
   info["language"] = language;
   info["effective_lang"] = ui_language_code();

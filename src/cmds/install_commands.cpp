@@ -20,9 +20,6 @@
 namespace qn::cmds {
 namespace {
 
-constexpr Text k_need_elevation{"安装需要管理员权限", "Administrator privileges required"};
-constexpr Text k_need_elevation_hint{"点击确定后程序将请求提权并自动继续安装，这是安装应用包的常规要求。",
-                                     "Click Continue to grant elevation and resume automatically."};
 constexpr Text k_unknown_action{"未知的续跑动作", "Unknown resume action"};
 
 // A job that dies is logged like a refused prompt before the frame reports it.
@@ -87,7 +84,7 @@ void restart_elevated_cmd(const Invocation& call) {
 void uninstall_package_cmd(const Invocation& call) {
   const bool remove_data = *call.args.flag("removeData");
   if (!platform::is_user_an_admin()) {
-    return call.reply.reject(new_cmd_error("NEED_ELEVATION", pick(k_need_elevation), pick(k_need_elevation_hint)));
+    return call.reply.reject(cli_elevation_error());
   }
   App& app = call.app;
   run_blocking_job(call.reply, [&app, remove_data]() -> Result<nlohmann::ordered_json> {

@@ -22,13 +22,8 @@ ScriptReply read_authenticode_signature(const ScriptCall& call) {
        "; [pscustomobject]@{ Status = [string]$s.Status; Subject = [string]$s.SignerCertificate.Subject; "
        "Issuer = [string]$s.SignerCertificate.Issuer } | ConvertTo-Json -Compress"});
   if (!form) return script_misfit(k_name, form.error());
-  const std::string& path = (*form)[0];
-  if (path.empty()) {
-    return ps_error(fmt::format("{} : Cannot bind argument to parameter 'LiteralPath' because it is an empty string.",
-                                k_cmdlet));
-  }
 
-  auto signature = read_file_signature(call.machine, k_name, k_cmdlet, path);
+  auto signature = read_literal_path_signature(call.machine, k_name, k_cmdlet, (*form)[0]);
   if (!signature) return signature.error();
   // Without a signer certificate both names convert from $null to the empty text.
   return ScriptReply{0,

@@ -1,7 +1,5 @@
 #include "diagnostics_scripts.hpp"
 
-#include <fmt/format.h>
-
 #include "file_signature.hpp"
 #include "script_form.hpp"
 
@@ -29,12 +27,7 @@ ScriptReply check_self_signature(const ScriptCall& call) {
                                  "; if ($s.Status -eq 'Valid' -and $s.SignerCertificate) { 'VALID' } "
                                  "elseif ($s.Status -eq 'NotSigned') { 'UNSIGNED' }"});
   if (!form) return script_misfit(k_name, form.error());
-  const std::string& path = (*form)[0];
-  if (path.empty()) {
-    return ps_error(fmt::format("{} : Cannot bind argument to parameter 'LiteralPath' because it is an empty string.",
-                                k_cmdlet));
-  }
-  auto signature = read_file_signature(call.machine, k_name, k_cmdlet, path);
+  auto signature = read_literal_path_signature(call.machine, k_name, k_cmdlet, (*form)[0]);
   if (!signature) return signature.error();
   // A valid status always comes with its signer certificate; any other status prints nothing.
   if (signature->status == "Valid" && !signature->subject.empty()) return ScriptReply{0, ps_line("VALID"), ""};

@@ -44,4 +44,15 @@ std::expected<qn::world::SignatureCheck, ScriptReply> read_file_signature(const 
   return qn::world::check_msix_signature(file, trusted);
 }
 
+std::expected<qn::world::SignatureCheck, ScriptReply> read_literal_path_signature(const std::filesystem::path& machine,
+                                                                                  std::string_view script_name,
+                                                                                  std::string_view cmdlet,
+                                                                                  const std::string& path) {
+  if (path.empty()) {
+    return std::unexpected(ps_error(
+        fmt::format("{} : Cannot bind argument to parameter 'LiteralPath' because it is an empty string.", cmdlet)));
+  }
+  return read_file_signature(machine, script_name, cmdlet, path);
+}
+
 }  // namespace winsim::powershell

@@ -19,4 +19,10 @@ std::expected<qn::world::SignatureCheck, ScriptReply> read_file_signature(const 
                                                                           std::string_view cmdlet,
                                                                           const std::filesystem::path& file);
 
+// The same for a path given to the cmdlet's -LiteralPath, where an empty text fails at binding.
+std::expected<qn::world::SignatureCheck, ScriptReply> read_literal_path_signature(const std::filesystem::path& machine,
+                                                                                  std::string_view script_name,
+                                                                                  std::string_view cmdlet,
+                                                                                  const std::string& path);
+
 }  // namespace winsim::powershell

@@ -49,11 +49,11 @@ std::optional<ByteRange> parse_single_range(std::string_view header) {
   for (size_t i = 0; i < unit.size(); ++i) {
     if (std::tolower(static_cast<unsigned char>(header[i])) != unit[i]) return std::nullopt;
   }
-  const std::string_view spec = header.substr(unit.size());
-  const size_t dash = spec.find('-');
-  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return std::nullopt;
-  const std::string_view first = spec.substr(0, dash);
-  const std::string_view last = spec.substr(dash + 1);
+  const std::string_view recipe = header.substr(unit.size());
+  const size_t dash = recipe.find('-');
+  if (dash == std::string_view::npos || recipe.find(',') != std::string_view::npos) return std::nullopt;
+  const std::string_view first = recipe.substr(0, dash);
+  const std::string_view last = recipe.substr(dash + 1);
   if (first.empty()) {
     auto suffix = parse_number(last);
     if (!suffix) return std::nullopt;

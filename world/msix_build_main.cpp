@@ -57,17 +57,17 @@ int main(int argc, char** argv) {
   }
   if (unsigned_package == options.contains("--signer")) return fail("name either --signer DIR or --unsigned");
 
-  qn::world::MsixSpec spec;
-  spec.version = options["--version"];
-  if (options.contains("--name")) spec.name = options["--name"];
-  if (options.contains("--publisher")) spec.publisher = options["--publisher"];
-  if (options.contains("--arch")) spec.arch = options["--arch"];
-  if (options.contains("--size") && !parse_size(options["--size"], spec.size)) return fail("--size needs a byte count");
+  qn::world::MsixRecipe recipe;
+  recipe.version = options["--version"];
+  if (options.contains("--name")) recipe.name = options["--name"];
+  if (options.contains("--publisher")) recipe.publisher = options["--publisher"];
+  if (options.contains("--arch")) recipe.arch = options["--arch"];
+  if (options.contains("--size") && !parse_size(options["--size"], recipe.size)) return fail("--size needs a byte count");
 
   std::optional<qn::world::SigningIdentity> signer;
   if (!unsigned_package) {
     qn::world::SignerProfile profile;
-    profile.publisher_subject = options.contains("--signer-subject") ? options["--signer-subject"] : spec.publisher;
+    profile.publisher_subject = options.contains("--signer-subject") ? options["--signer-subject"] : recipe.publisher;
     if (options.contains("--root-subject")) profile.root_subject = options["--root-subject"];
     auto identity = qn::world::load_or_create_signing_identity(options["--signer"], profile);
     if (!identity) return fail(identity.error());
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  auto built = qn::world::build_msix(options["--out"], spec, signer ? &*signer : nullptr);
+  auto built = qn::world::build_msix(options["--out"], recipe, signer ? &*signer : nullptr);
   if (!built) return fail(built.error());
   const nlohmann::ordered_json line = {
       {"path", built->path.string()}, {"size", built->size}, {"sha256", built->sha256}, {"signed", signer.has_value()}};

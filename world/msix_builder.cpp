@@ -127,16 +127,16 @@ zip_int64_t padding_callback(void* user, void* data, zip_uint64_t length, zip_so
   }
 }
 
-std::vector<Payload> payload_of(const MsixSpec& spec, std::uint64_t padding_total) {
+std::vector<Payload> payload_of(const MsixRecipe& recipe, std::uint64_t padding_total) {
   std::vector<Payload> payload;
   const std::string manifest =
-      spec.manifest ? *spec.manifest
-                    : manifest_text({.name = spec.name, .publisher = spec.publisher, .version = spec.version, .arch = spec.arch});
+      recipe.manifest ? *recipe.manifest
+                    : manifest_text({.name = recipe.name, .publisher = recipe.publisher, .version = recipe.version, .arch = recipe.arch});
   payload.push_back({.name = "AppxManifest.xml", .bytes = manifest, .padding = false, .padding_size = 0, .seed = 0});
-  for (const auto& [name, bytes] : spec.extra_entries) {
+  for (const auto& [name, bytes] : recipe.extra_entries) {
     payload.push_back({.name = name, .bytes = bytes, .padding = false, .padding_size = 0, .seed = 0});
   }
-  const std::string seed_text = fmt::format("{}|{}|{}|{}", spec.name, spec.version, spec.arch, spec.publisher);
+  const std::string seed_text = fmt::format("{}|{}|{}|{}", recipe.name, recipe.version, recipe.arch, recipe.publisher);
   for (std::uint64_t index = 0, left = padding_total; left > 0; ++index) {
     const std::uint64_t size = std::min(left, k_padding_entry_max);
     payload.push_back({.name = fmt::format("Assets/padding-{:04}.bin", index),
@@ -206,9 +206,9 @@ std::expected<void, std::string> write_zip(const fs::path& path, const std::vect
 
 // Every entry is stored, so the block map lists plain blocks, and a local header is the fixed
 // 30 bytes and the name (libzip adds no extra field for an ASCII name).
-std::expected<void, std::string> write_package(const fs::path& path, const MsixSpec& spec, const SigningIdentity* signer,
+std::expected<void, std::string> write_package(const fs::path& path, const MsixRecipe& recipe, const SigningIdentity* signer,
                                                std::uint64_t padding_total, std::uint64_t comment_length) {
-  const std::vector<Payload> payload = payload_of(spec, padding_total);
+  const std::vector<Payload> payload = payload_of(recipe, padding_total);
   std::vector<ArchiveFile> files;
   std::vector<BlockMapFile> block_map;
   std::vector<EntryDigest> digests;
@@ -243,47 +243,47 @@ std::expected<std::uint64_t, std::string> written_size(const fs::path& path) {
 
 // Padding adds its own bytes plus headers and block hashes, so the size is reached in a few
 // rounds; what is left (less than the largest zip comment) goes into the archive comment.
-std::expected<void, std::string> write_package_of_size(const fs::path& path, const MsixSpec& spec,
+std::expected<void, std::string> write_package_of_size(const fs::path& path, const MsixRecipe& recipe,
                                                        const SigningIdentity* signer) {
-  if (auto written = write_package(path, spec, signer, 0, 0); !written) return written;
+  if (auto written = write_package(path, recipe, signer, 0, 0); !written) return written;
   auto smallest = written_size(path);
   if (!smallest) return std::unexpected(smallest.error());
-  if (spec.size == 0 || spec.size == *smallest) return {};
-  if (spec.size < *smallest) {
-    return std::unexpected(fmt::format("a package of {} bytes is below the smallest archive ({} bytes)", spec.size, *smallest));
+  if (recipe.size == 0 || recipe.size == *smallest) return {};
+  if (recipe.size < *smallest) {
+    return std::unexpected(fmt::format("a package of {} bytes is below the smallest archive ({} bytes)", recipe.size, *smallest));
   }
-  std::uint64_t padding = spec.size - *smallest;
+  std::uint64_t padding = recipe.size - *smallest;
   for (int attempt = 0; attempt < k_size_attempts; ++attempt) {
-    if (auto written = write_package(path, spec, signer, padding, 0); !written) return written;
+    if (auto written = write_package(path, recipe, signer, padding, 0); !written) return written;
     auto size = written_size(path);
     if (!size) return std::unexpected(size.error());
-    if (*size == spec.size) return {};
-    if (attempt >= 2 && *size < spec.size && spec.size - *size <= k_zip_comment_max) {
-      if (auto written = write_package(path, spec, signer, padding, spec.size - *size); !written) return written;
+    if (*size == recipe.size) return {};
+    if (attempt >= 2 && *size < recipe.size && recipe.size - *size <= k_zip_comment_max) {
+      if (auto written = write_package(path, recipe, signer, padding, recipe.size - *size); !written) return written;
       auto filled = written_size(path);
       if (!filled) return std::unexpected(filled.error());
-      if (*filled == spec.size) return {};
-      return std::unexpected(fmt::format("cannot reach {} bytes (got {})", spec.size, *filled));
+      if (*filled == recipe.size) return {};
+      return std::unexpected(fmt::format("cannot reach {} bytes (got {})", recipe.size, *filled));
     }
-    if (*size > spec.size) {
-      const std::uint64_t over = *size - spec.size + 1024;  // land below, then fill with the comment
+    if (*size > recipe.size) {
+      const std::uint64_t over = *size - recipe.size + 1024;  // land below, then fill with the comment
       padding = padding > over ? padding - over : 0;
     } else {
-      padding += spec.size - *size;
+      padding += recipe.size - *size;
     }
   }
-  return std::unexpected(fmt::format("cannot reach a package size of {} bytes", spec.size));
+  return std::unexpected(fmt::format("cannot reach a package size of {} bytes", recipe.size));
 }
 
 }  // namespace
 
-std::expected<BuiltMsix, std::string> build_msix(const fs::path& out, const MsixSpec& spec, const SigningIdentity* signer) {
+std::expected<BuiltMsix, std::string> build_msix(const fs::path& out, const MsixRecipe& recipe, const SigningIdentity* signer) {
   std::error_code error;
   if (!out.parent_path().empty()) fs::create_directories(out.parent_path(), error);
   if (error) return std::unexpected("cannot create " + out.parent_path().string() + ": " + error.message());
   std::random_device seed;
   const fs::path temp = out.parent_path() / fmt::format(".{}.{:08x}.tmp", out.filename().string(), seed());
-  auto written = write_package_of_size(temp, spec, signer);
+  auto written = write_package_of_size(temp, recipe, signer);
   if (!written) {
     fs::remove(temp, error);
     return std::unexpected(written.error());

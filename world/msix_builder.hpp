@@ -16,7 +16,7 @@
 
 namespace qn::world {
 
-struct MsixSpec {
+struct MsixRecipe {
   std::string name = std::string(k_package_name);
   std::string publisher = std::string(k_publisher_dn);
   std::string version = "1.0.0.0";
@@ -37,7 +37,7 @@ struct BuiltMsix {
 
 // Writes the package atomically (a temporary file renamed over `out`). Without a signer the
 // package carries no signature entry.
-std::expected<BuiltMsix, std::string> build_msix(const std::filesystem::path& out, const MsixSpec& spec,
+std::expected<BuiltMsix, std::string> build_msix(const std::filesystem::path& out, const MsixRecipe& recipe,
                                                  const SigningIdentity* signer);
 
 }  // namespace qn::world

@@ -28,9 +28,9 @@ Parsed<std::vector<std::string>> text_list(const Json* value, const std::string&
   return out;
 }
 
-Parsed<SignerSpec> parse_signer(const Json& value, const std::string& name) {
+Parsed<SignerRecipe> parse_signer(const Json& value, const std::string& name) {
   JsonFields fields(value, "signer " + name);
-  SignerSpec signer;
+  SignerRecipe signer;
   if (auto root = fields.text("root_subject")) signer.profile.root_subject = *root;
   if (auto publisher = fields.text("publisher_subject")) signer.profile.publisher_subject = *publisher;
   signer.trusted = fields.flag("trusted").value_or(true);
@@ -38,16 +38,16 @@ Parsed<SignerSpec> parse_signer(const Json& value, const std::string& name) {
   return signer;
 }
 
-Parsed<PackageSpec> parse_build(const Json& value, const std::string& where) {
+Parsed<PackageRecipe> parse_build(const Json& value, const std::string& where) {
   JsonFields fields(value, where);
-  MsixSpec spec;
-  if (auto name = fields.text("name")) spec.name = *name;
-  if (auto publisher = fields.text("publisher")) spec.publisher = *publisher;
+  MsixRecipe recipe;
+  if (auto name = fields.text("name")) recipe.name = *name;
+  if (auto publisher = fields.text("publisher")) recipe.publisher = *publisher;
   const auto version = fields.text("version");
   const auto arch = fields.text("arch");
-  spec.size = fields.count("size").value_or(0);
-  spec.manifest = fields.text("manifest");
-  PackageSpec package;
+  recipe.size = fields.count("size").value_or(0);
+  recipe.manifest = fields.text("manifest");
+  PackageRecipe package;
   package.signer = k_default_signer;
   if (fields.is_null("signer")) {
     package.signer.reset();
@@ -56,23 +56,23 @@ Parsed<PackageSpec> parse_build(const Json& value, const std::string& where) {
   }
   if (auto done = fields.finish(); !done) return std::unexpected(done.error());
   if (!version || !arch) return std::unexpected(where + " needs \"version\" and \"arch\"");
-  spec.version = *version;
-  spec.arch = *arch;
-  package.name = spec.name;
-  package.version = spec.version;
-  package.arch = spec.arch;
-  package.build = std::move(spec);
+  recipe.version = *version;
+  recipe.arch = *arch;
+  package.name = recipe.name;
+  package.version = recipe.version;
+  package.arch = recipe.arch;
+  package.build = std::move(recipe);
   return package;
 }
 
-Parsed<PackageSpec> parse_package(const Json& value, const std::string& key) {
+Parsed<PackageRecipe> parse_package(const Json& value, const std::string& key) {
   const std::string where = "package " + key;
   if (value.is_object() && value.contains("build")) {
     if (value.size() != 1) return std::unexpected(where + ": \"build\" stands alone");
     return parse_build(value["build"], where + " build");
   }
   JsonFields fields(value, where);
-  PackageSpec package;
+  PackageRecipe package;
   const auto file = fields.text("file");
   package.name = fields.text("name").value_or(std::string(k_package_name));
   const auto version = fields.text("version");
@@ -104,9 +104,9 @@ Parsed<CdnEntry> parse_cdn_entry(const Json& value, const std::string& arch) {
   return entry;
 }
 
-Parsed<LicenseSpec> parse_license(const Json& value) {
+Parsed<LicenseRecipe> parse_license(const Json& value) {
   JsonFields fields(value, "cdn license");
-  LicenseSpec license;
+  LicenseRecipe license;
   license.text = fields.text("text");
   if (auto file = fields.text("file")) license.file = *file;
   if (auto done = fields.finish(); !done) return std::unexpected(done.error());
@@ -116,7 +116,7 @@ Parsed<LicenseSpec> parse_license(const Json& value) {
 
 Parsed<void> parse_cdn(const Json& value, Scenario& scenario) {
   if (!value.is_object()) return std::unexpected("\"cdn\" must be an object");
-  scenario.license = LicenseSpec{.text = default_license_text(), .file = std::nullopt};
+  scenario.license = LicenseRecipe{.text = default_license_text(), .file = std::nullopt};
   for (const auto& [key, item] : value.items()) {
     if (key == "license") {
       if (item.is_null()) {
@@ -247,8 +247,8 @@ std::string default_license_text() {
 std::expected<Scenario, std::string> parse_scenario(const nlohmann::json& document) {
   JsonFields fields(document, "scenario");
   Scenario scenario;
-  scenario.signers[k_default_signer] = SignerSpec{};
-  scenario.license = LicenseSpec{.text = default_license_text(), .file = std::nullopt};
+  scenario.signers[k_default_signer] = SignerRecipe{};
+  scenario.license = LicenseRecipe{.text = default_license_text(), .file = std::nullopt};
   const Json* signers = fields.raw("signers");
   const Json* packages = fields.raw("packages");
   const Json* cdn = fields.raw("cdn");

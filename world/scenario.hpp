@@ -20,14 +20,14 @@ namespace qn::world {
 
 inline constexpr const char* k_default_signer = "default";
 
-struct SignerSpec {
+struct SignerRecipe {
   SignerProfile profile;
   bool trusted = true;  // registered in the simulated machine
 };
 
 // A package the world builds with its builder, or a file under the world's root.
-struct PackageSpec {
-  std::optional<MsixSpec> build;
+struct PackageRecipe {
+  std::optional<MsixRecipe> build;
   std::optional<std::string> signer;  // a build's signer; none for an unsigned build
   std::optional<std::filesystem::path> file;
   std::string name;
@@ -42,7 +42,7 @@ struct CdnEntry {
   bool ranges = true;
 };
 
-struct LicenseSpec {
+struct LicenseRecipe {
   std::optional<std::string> text;
   std::optional<std::filesystem::path> file;
 };
@@ -69,18 +69,18 @@ struct ContentEntry {
   std::vector<ContentFile> files;
 };
 
-struct StoreSpec {
+struct StoreRecipe {
   std::string product_id = std::string(k_store_product_id);
   std::vector<CatalogEntry> catalog;
   std::map<std::string, ContentEntry> content;  // by content id
 };
 
 struct Scenario {
-  std::map<std::string, SignerSpec> signers;
-  std::map<std::string, PackageSpec> packages;
+  std::map<std::string, SignerRecipe> signers;
+  std::map<std::string, PackageRecipe> packages;
   std::map<std::string, CdnEntry> cdn;  // by architecture
-  std::optional<LicenseSpec> license;
-  StoreSpec store;
+  std::optional<LicenseRecipe> license;
+  StoreRecipe store;
   std::vector<std::string> extra_hosts;
   std::vector<Fault> faults;
 };

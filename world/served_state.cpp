@@ -31,21 +31,21 @@ std::expected<SigningIdentity*, std::string> signer_for(const Scenario& scenario
 
 // Built packages are kept under a name made from everything that shapes them, so a restart
 // with the same scenario serves the same bytes without building again.
-std::expected<fs::path, std::string> build_package(const std::string& key, const PackageSpec& package,
+std::expected<fs::path, std::string> build_package(const std::string& key, const PackageRecipe& package,
                                                    const SigningIdentity* signer, const fs::path& root) {
-  const MsixSpec& spec = *package.build;
-  const std::string shape = fmt::format("{}|{}|{}|{}|{}|{}|{}", spec.name, spec.publisher, spec.version, spec.arch,
-                                        spec.size, spec.manifest.value_or(""),
+  const MsixRecipe& recipe = *package.build;
+  const std::string shape = fmt::format("{}|{}|{}|{}|{}|{}|{}", recipe.name, recipe.publisher, recipe.version, recipe.arch,
+                                        recipe.size, recipe.manifest.value_or(""),
                                         signer ? fingerprint_sha256(signer->publisher.get()) : "unsigned");
   const fs::path path = root / "packages" / fmt::format("{}-{}.msix", key, sha256_hex(shape).substr(0, 12));
   std::error_code error;
   if (fs::is_regular_file(path, error)) return path;
-  auto built = build_msix(path, spec, signer);
+  auto built = build_msix(path, recipe, signer);
   if (!built) return std::unexpected(fmt::format("package {}: {}", key, built.error()));
   return path;
 }
 
-std::expected<ServedPackage, std::string> serve_package(const std::string& key, const PackageSpec& package,
+std::expected<ServedPackage, std::string> serve_package(const std::string& key, const PackageRecipe& package,
                                                         const Scenario& scenario, const fs::path& root,
                                                         SignerSet& signers) {
   ServedPackage served;

@@ -47,7 +47,7 @@ Ordered catalog_package(const CatalogEntry& entry, const ServedPackage& package)
 }  // namespace
 
 Ordered catalog_document(const ServedState& state) {
-  const StoreSpec& store = state.scenario.store;
+  const StoreRecipe& store = state.scenario.store;
   std::uint64_t skus = 1;
   for (const auto& entry : store.catalog) skus = std::max<std::uint64_t>(skus, entry.sku + 1);
   Ordered availabilities = Ordered::array();

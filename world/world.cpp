@@ -64,8 +64,8 @@ struct World::Impl {
     if (!machine) return {};
     std::lock_guard lock(signers_mutex);
     for (const auto& [name, identity] : signers) {
-      const auto spec = state.scenario.signers.find(name);
-      const bool trusted = spec == state.scenario.signers.end() || spec->second.trusted;
+      const auto recipe = state.scenario.signers.find(name);
+      const bool trusted = recipe == state.scenario.signers.end() || recipe->second.trusted;
       auto done = trusted ? register_trusted_root(*machine, identity.root.get())
                           : unregister_trusted_root(*machine, identity.root.get());
       if (!done) return done;

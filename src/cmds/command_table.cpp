@@ -11,12 +11,12 @@
 namespace qn::cmds {
 namespace {
 
-constexpr ArgSpec text(std::string_view key) { return {key, ArgKind::text, false}; }
-constexpr ArgSpec optional_text(std::string_view key) { return {key, ArgKind::text, true}; }
-constexpr ArgSpec flag(std::string_view key) { return {key, ArgKind::flag, false}; }
-constexpr ArgSpec optional_flag(std::string_view key) { return {key, ArgKind::flag, true}; }
-constexpr ArgSpec optional_small(std::string_view key) { return {key, ArgKind::small_count, true}; }
-constexpr ArgSpec optional_large(std::string_view key) { return {key, ArgKind::large_count, true}; }
+constexpr ArgRule text(std::string_view key) { return {key, ArgKind::text, false}; }
+constexpr ArgRule optional_text(std::string_view key) { return {key, ArgKind::text, true}; }
+constexpr ArgRule flag(std::string_view key) { return {key, ArgKind::flag, false}; }
+constexpr ArgRule optional_flag(std::string_view key) { return {key, ArgKind::flag, true}; }
+constexpr ArgRule optional_small(std::string_view key) { return {key, ArgKind::small_count, true}; }
+constexpr ArgRule optional_large(std::string_view key) { return {key, ArgKind::large_count, true}; }
 
 constexpr bool k_sync = true;
 constexpr bool k_async = false;
@@ -70,7 +70,7 @@ const std::vector<CommandEntry>& command_table() {
 }
 
 std::optional<std::string> check_args(const CommandEntry& entry, const Args& args) {
-  for (const ArgSpec& arg : entry.args) {
+  for (const ArgRule& arg : entry.args) {
     std::optional<std::string> failure;
     switch (arg.kind) {
       case ArgKind::text:

@@ -16,7 +16,7 @@ namespace qn::cmds {
 
 enum class ArgKind { text, flag, small_count, large_count };
 
-struct ArgSpec {
+struct ArgRule {
   std::string_view key;
   ArgKind kind;
   bool optional;
@@ -31,7 +31,7 @@ struct Invocation {
 struct CommandEntry {
   std::string_view name;
   bool sync;
-  std::vector<ArgSpec> args;
+  std::vector<ArgRule> args;
   // Runs after the arguments were checked: for a sync command on the delivering thread, for
   // an async one on its task. Null for a command that this build does not offer yet.
   std::function<void(const Invocation&)> body;

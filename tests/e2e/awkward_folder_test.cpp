@@ -30,7 +30,7 @@ TEST(AwkwardFolder, AQuotedFolderNameIsVerifiedAndRegisteredEndToEnd) {
   std::filesystem::create_directories(folder);
   const auto package = folder / "Quillon-x64.msix";
   test::trust_signer(machine.root(), test::store_signer());
-  test::build_package(package, test::package_spec("1.2.3.4"), &test::store_signer());
+  test::build_package(package, test::package_recipe("1.2.3.4"), &test::store_signer());
 
   auto verified = verify_package_file(package, "x64");
   ASSERT_TRUE(verified) << verified.error().code << ": " << verified.error().message << " / " << verified.error().hint;

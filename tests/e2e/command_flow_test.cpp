@@ -68,13 +68,13 @@ class CommandFlowTest : public ::testing::Test {
   Output invoke(const std::vector<json>& script) {
     std::string input;
     for (const auto& line : script) input += line.dump() + "\n";
-    test::ProcessSpec spec;
-    spec.argv = {QN_INVOKE_EXE, "--script=-"};
-    spec.env_set = machine_.env();
-    spec.env_unset = {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"};
-    spec.input = input;
-    spec.limit = std::chrono::seconds(90);
-    const test::ProcessResult result = test::run_process(spec);
+    test::ProcessRecipe recipe;
+    recipe.argv = {QN_INVOKE_EXE, "--script=-"};
+    recipe.env_set = machine_.env();
+    recipe.env_unset = {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"};
+    recipe.input = input;
+    recipe.limit = std::chrono::seconds(90);
+    const test::ProcessResult result = test::run_process(recipe);
     Output out;
     out.exit_code = result.exit_code;
     std::istringstream lines(result.out);

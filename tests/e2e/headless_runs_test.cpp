@@ -62,8 +62,8 @@ class HeadlessRuns : public ::testing::Test {
     world_ = std::move(*started);
   }
 
-  test::ProcessSpec spec(const std::vector<std::string>& args) const {
-    test::ProcessSpec s;
+  test::ProcessRecipe recipe(const std::vector<std::string>& args) const {
+    test::ProcessRecipe s;
     s.argv = {QN_INSTALLER_EXE};
     s.argv.insert(s.argv.end(), args.begin(), args.end());
     s.env_set = machine_.env();
@@ -84,7 +84,7 @@ class HeadlessRuns : public ::testing::Test {
   }
 
   test::ProcessResult run(const std::vector<std::string>& args) const {
-    auto result = test::run_process(spec(args));
+    auto result = test::run_process(recipe(args));
     expect_one_line(result);
     return result;
   }
@@ -232,7 +232,7 @@ TEST_F(HeadlessRuns, ExportedBundlePassesSha256sum) {
       << exported.out;
   const std::string prefix = "verified offline package ";
   const fs::path bundle = exported.out.substr(prefix.size(), exported.out.size() - prefix.size() - 1);
-  test::ProcessSpec check;
+  test::ProcessRecipe check;
   check.argv = {"/usr/bin/sha256sum", "--strict", "-c", "SHA256SUMS.txt"};
   check.cwd = bundle.string();
   const auto checked = test::run_process(check);
@@ -288,7 +288,7 @@ TEST_F(HeadlessRuns, AnUnwritableLogFileTurnsASuccessIntoExitCodeOne) {
   // A file past the process's size limit cannot take another byte.
   const auto full = home_ / "full.jsonl";
   test::write_file(full, std::string(1024 * 1024 + 1, 'x'));
-  auto s = spec({"--check", "--json", "--log-file=" + full.string()});
+  auto s = recipe({"--check", "--json", "--log-file=" + full.string()});
   s.argv.insert(s.argv.begin(), {"/bin/bash", "-c", "ulimit -f 1024; trap '' XFSZ; exec \"$0\" \"$@\""});
   const auto result = test::run_process(s);
   expect_one_line(result);
@@ -302,7 +302,7 @@ TEST_F(HeadlessRuns, AnUnwritableLogFileTurnsASuccessIntoExitCodeOne) {
 TEST_F(HeadlessRuns, DownloadKilledMidWayCompletesWhenRunAgain) {
   serve(scenario("1.2.3.4", json::array({{{"endpoint", "cdn.get"}, {"kind", "rate"}, {"bytes_per_second", 262144}}})));
   {
-    test::BackgroundProcess first(spec({"--download-only"}));
+    test::BackgroundProcess first(recipe({"--download-only"}));
     const auto start = std::chrono::steady_clock::now();
     while (download::count_partial_bytes(cached_package()) < 1024 * 1024 && std::chrono::steady_clock::now() - start < 30s) {
       std::this_thread::sleep_for(20ms);
@@ -355,7 +355,7 @@ TEST_F(HeadlessRuns, NearlyFullDriveRefusesBeforeAnyDownload) {
 
 TEST_F(HeadlessRuns, DiagnosisPrintsThePrettyReportInOneWrite) {
   serve(scenario());
-  const auto text = test::run_process(spec({"--diagnose"}));
+  const auto text = test::run_process(recipe({"--diagnose"}));
   EXPECT_EQ(text.err, "");
   ASSERT_TRUE(text.out.starts_with("{\n  \"")) << text.out;
   ASSERT_TRUE(text.out.ends_with("\n}\n")) << text.out;

@@ -23,8 +23,8 @@ class StartupTest : public ::testing::Test {
     trace_ = machine_.root().parent_path() / "trace.jsonl";
   }
 
-  test::ProcessSpec spec(std::vector<std::string> args, int close_after_ms = 0) const {
-    test::ProcessSpec s;
+  test::ProcessRecipe recipe(std::vector<std::string> args, int close_after_ms = 0) const {
+    test::ProcessRecipe s;
     s.argv = {QN_INSTALLER_EXE};
     s.argv.insert(s.argv.end(), args.begin(), args.end());
     s.env_set = machine_.env();
@@ -34,7 +34,7 @@ class StartupTest : public ::testing::Test {
     return s;
   }
 
-  test::ProcessResult run(std::vector<std::string> args) const { return test::run_process(spec(std::move(args))); }
+  test::ProcessResult run(std::vector<std::string> args) const { return test::run_process(recipe(std::move(args))); }
 
   // The trace lines of one process.
   std::vector<nlohmann::json> trace_of(int pid) const {
@@ -91,7 +91,7 @@ TEST_F(StartupTest, VersionAndHelpAnswerOnTheConsoleAndBuildNothing) {
 }
 
 TEST_F(StartupTest, VersionIsPrintedEvenWithClosedStandardDescriptors) {
-  auto s = spec({"-V"});
+  auto s = recipe({"-V"});
   s.argv = {"/bin/sh", "-c", std::string(QN_INSTALLER_EXE) + " -V 0<&- 2>&-"};
   auto result = test::run_process(s);
   EXPECT_EQ(result.exit_code, 0);
@@ -123,7 +123,7 @@ TEST_F(StartupTest, HeadlessRunLogsItsStartLineAndCreatesNoWindow) {
 }
 
 TEST_F(StartupTest, GraphicalStartShowsTheHiddenWindowOnceAfterTheFallbackDelay) {
-  auto s = spec({}, 1500);
+  auto s = recipe({}, 1500);
   test::BackgroundProcess first(s);
   auto result = first.wait(10s);
   EXPECT_EQ(result.exit_code, 0);
@@ -139,14 +139,14 @@ TEST_F(StartupTest, GraphicalStartShowsTheHiddenWindowOnceAfterTheFallbackDelay)
 }
 
 TEST_F(StartupTest, SecondStartHandsOverAndTheFirstComesToTheFront) {
-  test::BackgroundProcess first(spec({}, 2500));
+  test::BackgroundProcess first(recipe({}, 2500));
   wait_for_loop(first.pid());
   std::this_thread::sleep_for(1000ms);  // past the fallback, so the hand-over is what restores
 
-  auto second = test::run_process(spec({"--pkg-dir=/elsewhere"}));
+  auto second = test::run_process(recipe({"--pkg-dir=/elsewhere"}));
   EXPECT_EQ(second.exit_code, 0);
 
-  auto ignored = test::run_process(spec({"--auto-update"}));
+  auto ignored = test::run_process(recipe({"--auto-update"}));
   EXPECT_EQ(ignored.exit_code, 0);
 
   EXPECT_EQ(first.wait(10s).exit_code, 0);
@@ -159,9 +159,9 @@ TEST_F(StartupTest, SecondStartHandsOverAndTheFirstComesToTheFront) {
 }
 
 TEST_F(StartupTest, AnElevatedCopyWithResumeRunsBesideTheWizard) {
-  test::BackgroundProcess wizard(spec({}, 2500));
+  test::BackgroundProcess wizard(recipe({}, 2500));
   wait_for_loop(wizard.pid());
-  test::BackgroundProcess elevated(spec({"--resume=install"}, 500));
+  test::BackgroundProcess elevated(recipe({"--resume=install"}, 500));
   EXPECT_EQ(elevated.wait(10s).exit_code, 0);
   const auto lines = trace_of(elevated.pid());
   ASSERT_FALSE(lines.empty());

@@ -17,10 +17,10 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 test::ProcessResult tool(std::vector<std::string> argv) {
-  test::ProcessSpec spec;
-  spec.argv = std::move(argv);
-  spec.limit = 20s;
-  return test::run_process(spec);
+  test::ProcessRecipe recipe;
+  recipe.argv = std::move(argv);
+  recipe.limit = 20s;
+  return test::run_process(recipe);
 }
 
 class WindowTest : public ::testing::Test {
@@ -32,15 +32,15 @@ class WindowTest : public ::testing::Test {
     fs::permissions(dir_ / "runtime", fs::perms::owner_all);
   }
 
-  test::ProcessSpec installer() const {
-    test::ProcessSpec spec;
-    spec.argv = {QN_INSTALLER_EXE};
-    spec.env_set = machine_.env();
+  test::ProcessRecipe installer() const {
+    test::ProcessRecipe recipe;
+    recipe.argv = {QN_INSTALLER_EXE};
+    recipe.env_set = machine_.env();
     // Caches and the web view's own files stay in the test's folder.
-    spec.env_set["HOME"] = (dir_ / "home").string();
-    spec.env_set["XDG_RUNTIME_DIR"] = (dir_ / "runtime").string();
-    spec.env_unset = {"QNSIM_SHELL_TRACE", "QNSIM_SHELL_CLOSE_AFTER_MS", "QNSIM_ELEVATED"};
-    return spec;
+    recipe.env_set["HOME"] = (dir_ / "home").string();
+    recipe.env_set["XDG_RUNTIME_DIR"] = (dir_ / "runtime").string();
+    recipe.env_unset = {"QNSIM_SHELL_TRACE", "QNSIM_SHELL_CLOSE_AFTER_MS", "QNSIM_ELEVATED"};
+    return recipe;
   }
 
   std::string log_text() const {

@@ -17,31 +17,31 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<std::string> child_environment(const ProcessSpec& spec) {
+std::vector<std::string> child_environment(const ProcessRecipe& recipe) {
   std::map<std::string, std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string text = *entry;
     auto eq = text.find('=');
     if (eq != std::string::npos) env[text.substr(0, eq)] = text.substr(eq + 1);
   }
-  for (const auto& name : spec.env_unset) env.erase(name);
-  for (const auto& [name, value] : spec.env_set) env[name] = value;
+  for (const auto& name : recipe.env_unset) env.erase(name);
+  for (const auto& [name, value] : recipe.env_set) env[name] = value;
   std::vector<std::string> out;
   for (const auto& [name, value] : env) out.push_back(name + "=" + value);
   return out;
 }
 
 // Starts the child with stdin from the input text (through a pipe) and both outputs piped.
-int spawn(const ProcessSpec& spec, int& out_fd, int& err_fd) {
+int spawn(const ProcessRecipe& recipe, int& out_fd, int& err_fd) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
-  auto env = child_environment(spec);
+  auto env = child_environment(recipe);
   std::vector<char*> envp;
   for (auto& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argv_copy = spec.argv;
+  std::vector<std::string> argv_copy = recipe.argv;
   std::vector<char*> argv;
   for (auto& arg : argv_copy) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -52,15 +52,15 @@ int spawn(const ProcessSpec& spec, int& out_fd, int& err_fd) {
     ::dup2(in_pipe[0], 0);
     ::dup2(out_pipe[1], 1);
     ::dup2(err_pipe[1], 2);
-    if (spec.cwd && ::chdir(spec.cwd->c_str()) != 0) ::_exit(127);
+    if (recipe.cwd && ::chdir(recipe.cwd->c_str()) != 0) ::_exit(127);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
-  if (!spec.input.empty()) {
-    [[maybe_unused]] auto n = ::write(in_pipe[1], spec.input.data(), spec.input.size());
+  if (!recipe.input.empty()) {
+    [[maybe_unused]] auto n = ::write(in_pipe[1], recipe.input.data(), recipe.input.size());
   }
   ::close(in_pipe[1]);
   out_fd = out_pipe[0];
@@ -115,13 +115,13 @@ ProcessResult collect(int pid, int out_fd, int err_fd, std::chrono::milliseconds
 
 }  // namespace
 
-ProcessResult run_process(const ProcessSpec& spec) {
+ProcessResult run_process(const ProcessRecipe& recipe) {
   int out_fd = -1, err_fd = -1;
-  const int pid = spawn(spec, out_fd, err_fd);
-  return collect(pid, out_fd, err_fd, spec.limit);
+  const int pid = spawn(recipe, out_fd, err_fd);
+  return collect(pid, out_fd, err_fd, recipe.limit);
 }
 
-BackgroundProcess::BackgroundProcess(const ProcessSpec& spec) { pid_ = spawn(spec, out_fd_, err_fd_); }
+BackgroundProcess::BackgroundProcess(const ProcessRecipe& recipe) { pid_ = spawn(recipe, out_fd_, err_fd_); }
 
 BackgroundProcess::~BackgroundProcess() {
   if (!done_) {

@@ -15,7 +15,7 @@ struct ProcessResult {
   std::string err;
 };
 
-struct ProcessSpec {
+struct ProcessRecipe {
   std::vector<std::string> argv;  // argv[0] is the program path
   std::map<std::string, std::string> env_set;
   std::vector<std::string> env_unset;
@@ -24,12 +24,12 @@ struct ProcessSpec {
   std::chrono::milliseconds limit{30000};
 };
 
-ProcessResult run_process(const ProcessSpec& spec);
+ProcessResult run_process(const ProcessRecipe& recipe);
 
 // A child started in the background; the destructor kills it if it still runs.
 class BackgroundProcess {
  public:
-  explicit BackgroundProcess(const ProcessSpec& spec);
+  explicit BackgroundProcess(const ProcessRecipe& recipe);
   ~BackgroundProcess();
   BackgroundProcess(const BackgroundProcess&) = delete;
   BackgroundProcess& operator=(const BackgroundProcess&) = delete;

@@ -32,18 +32,18 @@ void trust_signer(const std::filesystem::path& machine, const world::SigningIden
   ASSERT_TRUE(registered.has_value()) << registered.error();
 }
 
-world::MsixSpec package_spec(std::string version, std::string arch) {
-  world::MsixSpec spec;
-  spec.version = std::move(version);
-  spec.arch = std::move(arch);
-  spec.size = k_package_bytes;
-  return spec;
+world::MsixRecipe package_recipe(std::string version, std::string arch) {
+  world::MsixRecipe recipe;
+  recipe.version = std::move(version);
+  recipe.arch = std::move(arch);
+  recipe.size = k_package_bytes;
+  return recipe;
 }
 
-std::filesystem::path build_package(const std::filesystem::path& path, const world::MsixSpec& spec,
+std::filesystem::path build_package(const std::filesystem::path& path, const world::MsixRecipe& recipe,
                                     const world::SigningIdentity* signer) {
   std::filesystem::create_directories(path.parent_path());
-  auto built = world::build_msix(path, spec, signer);
+  auto built = world::build_msix(path, recipe, signer);
   EXPECT_TRUE(built.has_value()) << built.error();
   return path;
 }

@@ -23,11 +23,11 @@ const world::SigningIdentity& signer_with(const world::SignerProfile& profile);
 void trust_signer(const std::filesystem::path& machine, const world::SigningIdentity& signer);
 
 // A package of the served app at 10 MiB, version and architecture as given.
-world::MsixSpec package_spec(std::string version = "1.2.3.4", std::string arch = "x64");
+world::MsixRecipe package_recipe(std::string version = "1.2.3.4", std::string arch = "x64");
 
 // Builds the package (signed when a signer is given) and returns its path; fails the test on
 // failure.
-std::filesystem::path build_package(const std::filesystem::path& path, const world::MsixSpec& spec,
+std::filesystem::path build_package(const std::filesystem::path& path, const world::MsixRecipe& recipe,
                                     const world::SigningIdentity* signer);
 
 // Changes the bytes of one archive entry after signing, keeping its size: the signature no

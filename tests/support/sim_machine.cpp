@@ -7,19 +7,19 @@
 namespace qn::test {
 
 SimMachine::SimMachine() : root_(dir_.path() / "machine") {
-  ProcessSpec spec;
-  spec.argv = {QN_WINSIM_EXE, "init", root_.string()};
-  auto result = run_process(spec);
+  ProcessRecipe recipe;
+  recipe.argv = {QN_WINSIM_EXE, "init", root_.string()};
+  auto result = run_process(recipe);
   if (result.exit_code != 0) ADD_FAILURE() << "winsim init failed: " << result.err;
 }
 
 std::filesystem::path SimMachine::local_app_data() const { return root_ / "Users" / "user" / "AppData" / "Local"; }
 
 void SimMachine::winsim(const std::vector<std::string>& args) const {
-  ProcessSpec spec;
-  spec.argv = {QN_WINSIM_EXE, "--root", root_.string()};
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  auto result = run_process(spec);
+  ProcessRecipe recipe;
+  recipe.argv = {QN_WINSIM_EXE, "--root", root_.string()};
+  recipe.argv.insert(recipe.argv.end(), args.begin(), args.end());
+  auto result = run_process(recipe);
   ASSERT_EQ(result.exit_code, 0) << "winsim failed: " << result.err;
 }
 

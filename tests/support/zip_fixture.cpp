@@ -15,7 +15,7 @@ namespace {
   throw std::runtime_error(fmt::format("zip fixture: {}: {}", what, detail));
 }
 
-void add_entry(zip_t* archive, const ZipEntrySpec& entry) {
+void add_entry(zip_t* archive, const ZipEntryRecipe& entry) {
   zip_source_t* source = zip_source_buffer(archive, entry.data.data(), entry.data.size(), 0);
   if (source == nullptr) fail(archive, "buffer source");
   const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
@@ -33,12 +33,12 @@ void add_entry(zip_t* archive, const ZipEntrySpec& entry) {
 
 }  // namespace
 
-void write_zip(const std::filesystem::path& path, const std::vector<ZipEntrySpec>& entries) {
+void write_zip(const std::filesystem::path& path, const std::vector<ZipEntryRecipe>& entries) {
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (archive == nullptr) throw std::runtime_error(fmt::format("zip fixture: cannot create archive ({})", error));
   // The buffers stay alive until zip_close, which reads them.
-  for (const ZipEntrySpec& entry : entries) add_entry(archive, entry);
+  for (const ZipEntryRecipe& entry : entries) add_entry(archive, entry);
   if (zip_close(archive) != 0) fail(archive, "close");
 }
 
@@ -60,9 +60,9 @@ std::string manifest_with_identity(std::string_view identity_attributes) {
 
 void write_msix(const std::filesystem::path& path, std::string_view manifest, ZipMethod method) {
   write_zip(path, {
-                      ZipEntrySpec{"Assets/Logo.png", std::string(512, '\x42'), ZipMethod::deflate, ""},
-                      ZipEntrySpec{"AppxManifest.xml", std::string(manifest), method, ""},
-                      ZipEntrySpec{"AppxBlockMap.xml", "<BlockMap/>", ZipMethod::deflate, ""},
+                      ZipEntryRecipe{"Assets/Logo.png", std::string(512, '\x42'), ZipMethod::deflate, ""},
+                      ZipEntryRecipe{"AppxManifest.xml", std::string(manifest), method, ""},
+                      ZipEntryRecipe{"AppxBlockMap.xml", "<BlockMap/>", ZipMethod::deflate, ""},
                   });
 }
 

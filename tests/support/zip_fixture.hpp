@@ -10,7 +10,7 @@ namespace qn::test {
 
 enum class ZipMethod { store, deflate };
 
-struct ZipEntrySpec {
+struct ZipEntryRecipe {
   std::string name;
   std::string data;
   ZipMethod method = ZipMethod::deflate;
@@ -18,7 +18,7 @@ struct ZipEntrySpec {
 };
 
 // Writes a new archive with the entries in order; throws std::runtime_error on failure.
-void write_zip(const std::filesystem::path& path, const std::vector<ZipEntrySpec>& entries);
+void write_zip(const std::filesystem::path& path, const std::vector<ZipEntryRecipe>& entries);
 
 // Whether this libzip can write encrypted entries.
 bool zip_encryption_available();

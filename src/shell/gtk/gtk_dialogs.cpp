@@ -6,7 +6,7 @@
 namespace qn::shell {
 namespace {
 
-struct DialogSpec {
+struct DialogRecipe {
   GtkFileChooserAction action;
   std::string title;
   std::optional<std::filesystem::path> start_folder;
@@ -42,16 +42,16 @@ std::string case_blind_pattern(const std::string& extension) {
   return pattern;
 }
 
-GtkFileChooserNative* build_dialog(const DialogSpec& spec, GtkWindow* parent) {
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(spec.title.c_str(), parent, spec.action, nullptr, nullptr);
+GtkFileChooserNative* build_dialog(const DialogRecipe& recipe, GtkWindow* parent) {
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(recipe.title.c_str(), parent, recipe.action, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_local_only(chooser, FALSE);
-  if (spec.start_folder) gtk_file_chooser_set_current_folder(chooser, spec.start_folder->c_str());
-  if (!spec.extension.empty()) {
+  if (recipe.start_folder) gtk_file_chooser_set_current_folder(chooser, recipe.start_folder->c_str());
+  if (!recipe.extension.empty()) {
     GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, spec.filter_name.c_str());
-    gtk_file_filter_add_pattern(filter, case_blind_pattern(spec.extension).c_str());
+    gtk_file_filter_set_name(filter, recipe.filter_name.c_str());
+    gtk_file_filter_add_pattern(filter, case_blind_pattern(recipe.extension).c_str());
     gtk_file_chooser_add_filter(chooser, filter);
   }
   return dialog;
@@ -78,20 +78,20 @@ class GtkDialogs final : public DialogPort {
   GtkDialogs(UiThread ui, GtkWindow* parent) : ui_(ui), parent_(parent) {}
 
   DialogPick pick_folder(const FolderPickRequest& request) override {
-    return run(DialogSpec{GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, request.title, request.start_folder, "", ""});
+    return run(DialogRecipe{GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, request.title, request.start_folder, "", ""});
   }
 
   DialogPick pick_file(const FilePickRequest& request) override {
-    return run(DialogSpec{GTK_FILE_CHOOSER_ACTION_OPEN, request.title, request.start_folder, request.filter_name,
+    return run(DialogRecipe{GTK_FILE_CHOOSER_ACTION_OPEN, request.title, request.start_folder, request.filter_name,
                           request.extension});
   }
 
  private:
-  DialogPick run(DialogSpec spec) {
+  DialogPick run(DialogRecipe recipe) {
     if (ui_.is_current()) {
       // Never the case for the commands (their bodies are blocking jobs); a nested loop keeps
       // the window alive should it ever be.
-      GtkFileChooserNative* dialog = build_dialog(spec, parent_);
+      GtkFileChooserNative* dialog = build_dialog(recipe, parent_);
       const gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog));
       DialogPick pick = response == GTK_RESPONSE_ACCEPT ? pick_of(GTK_FILE_CHOOSER(dialog)) : DialogPick{DialogCancelled{}};
       g_object_unref(dialog);
@@ -100,8 +100,8 @@ class GtkDialogs final : public DialogPort {
     auto* open = new OpenDialog{nullptr, {}};
     auto answer = open->answer.get_future();
     GtkWindow* parent = parent_;
-    ui_.run([open, spec = std::move(spec), parent] {
-      open->dialog = build_dialog(spec, parent);
+    ui_.run([open, recipe = std::move(recipe), parent] {
+      open->dialog = build_dialog(recipe, parent);
       g_signal_connect(open->dialog, "response", G_CALLBACK(on_response), open);
       gtk_native_dialog_show(GTK_NATIVE_DIALOG(open->dialog));
     });

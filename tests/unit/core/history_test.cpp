@@ -155,10 +155,10 @@ TEST_F(HistoryTest, RecordingIsBestEffort) {
 TEST_F(HistoryTest, RecordingWaitsForALockHeldByAnotherProcess) {
   store("language", "en");
   const auto ready = data_dir() / "ready";
-  ProcessSpec spec;
-  spec.argv = {QN_SETTINGS_WRITER_EXE, "hold", "language", "zh", ready.string()};
-  spec.env_set = machine.env();
-  BackgroundProcess holder(spec);
+  ProcessRecipe recipe;
+  recipe.argv = {QN_SETTINGS_WRITER_EXE, "hold", "language", "zh", ready.string()};
+  recipe.env_set = machine.env();
+  BackgroundProcess holder(recipe);
   for (int i = 0; i < 2000 && !std::filesystem::exists(ready); ++i) std::this_thread::sleep_for(5ms);
   ASSERT_TRUE(std::filesystem::exists(ready));
 

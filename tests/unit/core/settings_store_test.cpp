@@ -25,13 +25,13 @@ using json = nlohmann::json;
 
 class SettingsStoreTest : public SettingsFixture {
  protected:
-  ProcessSpec writer(std::vector<std::string> args) const {
-    ProcessSpec spec;
-    spec.argv = {QN_SETTINGS_WRITER_EXE};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.env_set = machine.env();
-    spec.env_unset = {"QNSIM_ELEVATED"};
-    return spec;
+  ProcessRecipe writer(std::vector<std::string> args) const {
+    ProcessRecipe recipe;
+    recipe.argv = {QN_SETTINGS_WRITER_EXE};
+    recipe.argv.insert(recipe.argv.end(), args.begin(), args.end());
+    recipe.env_set = machine.env();
+    recipe.env_unset = {"QNSIM_ELEVATED"};
+    return recipe;
   }
 
   Result<void> set_member(const std::string& key, json value) {

@@ -103,7 +103,7 @@ TEST_F(DiagnosticsReport, AMachineWithoutNetworkIsNotOk) {
 TEST_F(DiagnosticsReport, ACachedPackageIsVerifiedAndSoftensAMissingNetwork) {
   start_world(test::diagnostics_scenario(test::offline_faults()));
   test::trust_signer(m_.root(), test::store_signer());
-  test::build_package(data_dir() / "Quillon-x64.msix", test::package_spec("2.4.1.0"), &test::store_signer());
+  test::build_package(data_dir() / "Quillon-x64.msix", test::package_recipe("2.4.1.0"), &test::store_signer());
   const json r = report();
   EXPECT_EQ(item_ids(r).back(), "cache");
   EXPECT_EQ(item(r, "cache")["detail"], "Ostrel.Pavik v2.4.1.0");
@@ -115,7 +115,7 @@ TEST_F(DiagnosticsReport, AnArm64MachineIsCheckedUnderItsOwnName) {
   m_.set_fact("cpu", "arm64");
   start_world();
   test::trust_signer(m_.root(), test::store_signer());
-  test::build_package(data_dir() / "Quillon-arm64.msix", test::package_spec("2.4.1.0", "arm64"), &test::store_signer());
+  test::build_package(data_dir() / "Quillon-arm64.msix", test::package_recipe("2.4.1.0", "arm64"), &test::store_signer());
   const json r = report();
   EXPECT_EQ(r["architecture"], "aarch64");
   EXPECT_EQ(item(r, "arch"), (json{{"id", "arch"}, {"title", "CPU Architecture"}, {"status", "ok"},

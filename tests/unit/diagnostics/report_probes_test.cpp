@@ -64,9 +64,9 @@ TEST_F(ReportProbes, TheCachedPackageIsVerifiedWhenAFileIsThere) {
   fs::remove(package);
 
   test::trust_signer(m_.root(), test::store_signer());
-  auto spec = test::package_spec("2.4.1.0");
-  spec.size += 64 * 1024;  // rewriting the archive below may move a few bytes; it stays large enough
-  test::build_package(package, spec, &test::store_signer());
+  auto recipe = test::package_recipe("2.4.1.0");
+  recipe.size += 64 * 1024;  // rewriting the archive below may move a few bytes; it stays large enough
+  test::build_package(package, recipe, &test::store_signer());
   EXPECT_EQ(cache_item(app_, k_en), (EnvCheck{"cache", "Cache verification", "Ostrel.Pavik v2.4.1.0", "ok"}));
 
   test::tamper_entry(package, "Assets/padding-0000.bin");

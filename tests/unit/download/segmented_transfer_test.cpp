@@ -313,10 +313,10 @@ TEST(SegmentedTransfer, KilledMidTransferAndStartedAgain) {
   world.start();
   const CompanionPaths paths = companion_paths(world.package());
   {
-    test::ProcessSpec spec;
-    spec.argv = {QN_DOWNLOAD_CHILD_EXE, world.cdn_url(), world.package().string()};
-    spec.env_set = world.machine().env();
-    test::BackgroundProcess child(spec);
+    test::ProcessRecipe recipe;
+    recipe.argv = {QN_DOWNLOAD_CHILD_EXE, world.cdn_url(), world.package().string()};
+    recipe.env_set = world.machine().env();
+    test::BackgroundProcess child(recipe);
     const auto start = Clock::now();
     // Until the plan is written the full-length part file alone counts as saved bytes.
     const auto saved_enough = [&] {

@@ -289,10 +289,10 @@ TEST(SingleStream, KilledMidTransferAndStartedAgain) {
   world.start();
   const CompanionPaths paths = companion_paths(world.package());
   {
-    test::ProcessSpec spec;
-    spec.argv = {QN_DOWNLOAD_CHILD_EXE, world.cdn_url(), world.package().string()};
-    spec.env_set = world.machine().env();
-    test::BackgroundProcess child(spec);
+    test::ProcessRecipe recipe;
+    recipe.argv = {QN_DOWNLOAD_CHILD_EXE, world.cdn_url(), world.package().string()};
+    recipe.env_set = world.machine().env();
+    test::BackgroundProcess child(recipe);
     const auto start = Clock::now();
     while (count_partial_bytes(world.package()) < 1024 * 1024 && Clock::now() - start < 20s) std::this_thread::sleep_for(10ms);
     ::kill(child.pid(), SIGKILL);

@@ -92,7 +92,7 @@ class CheckAuthenticode : public test::InstallTest {
 
 TEST_F(CheckAuthenticode, AValidPackageGivesItsSigner) {
   test::trust_signer(m_.root(), test::store_signer());
-  world::MsixSpec small = test::package_spec();
+  world::MsixRecipe small = test::package_recipe();
   small.size = 0;
   test::build_package(package_, small, &test::store_signer());
   auto info = check_authenticode(package_, true);
@@ -104,7 +104,7 @@ TEST_F(CheckAuthenticode, AValidPackageGivesItsSigner) {
 }
 
 TEST_F(CheckAuthenticode, StatesOtherThanValidAreBadSignatures) {
-  world::MsixSpec small = test::package_spec();
+  world::MsixRecipe small = test::package_recipe();
   small.size = 0;
   test::build_package(package_, small, nullptr);
   auto unsigned_package = check_authenticode(package_, true);

@@ -33,7 +33,7 @@ class FlowTest : public InstallTest {
   std::filesystem::path pkg_dir() const { return m_.local_app_data() / std::string(k_app_identifier); }
   std::filesystem::path cached() const { return pkg_dir() / "Quillon-x64.msix"; }
   std::filesystem::path build_cached(const std::string& version = "1.2.3.4") const {
-    return build_package(cached(), package_spec(version), &store_signer());
+    return build_package(cached(), package_recipe(version), &store_signer());
   }
   void elevate() const { ::setenv("QNSIM_ELEVATED", "1", 1); }
   void register_version(const std::string& version) const {

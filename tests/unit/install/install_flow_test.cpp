@@ -137,7 +137,7 @@ TEST_F(InstallFlow, KeepMsixCountsOnlyAsTheValueTrue) {
 }
 
 TEST_F(InstallFlow, ALocalPackageIsNeverRemovedAndHasNoEtag) {
-  const fs::path local = test::build_package(m_.root().parent_path() / "mine" / "Quillon.msix", test::package_spec(),
+  const fs::path local = test::build_package(m_.root().parent_path() / "mine" / "Quillon.msix", test::package_recipe(),
                                              &test::store_signer());
   test::write_file(local.parent_path() / "Quillon.etag", "e");
   ctx_->local_msix.set(local);

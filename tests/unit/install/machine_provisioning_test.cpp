@@ -89,7 +89,7 @@ TEST_F(MachineProvisioningTest, ANonAdministratorCannotProvision) {
 }
 
 TEST_F(MachineProvisioningTest, ALocalPackageUsesTheLicenceBesideIt) {
-  const fs::path local = test::build_package(m_.root().parent_path() / "mine" / "Quillon.msix", test::package_spec(),
+  const fs::path local = test::build_package(m_.root().parent_path() / "mine" / "Quillon.msix", test::package_recipe(),
                                              &test::store_signer());
   test::write_file(local.parent_path() / "Quillon-License.xml", "<License/>");
   auto license = stage_offline_license(app_, local, true);

@@ -25,7 +25,7 @@ static void PrintTo(const CmdError& error, std::ostream* out) {
 
 namespace {
 
-using test::ZipEntrySpec;
+using test::ZipEntryRecipe;
 using test::ZipMethod;
 
 constexpr std::string_view k_full_identity =
@@ -172,7 +172,7 @@ TEST_F(ManifestReader, FilesThatAreNoZipArchives) {
 
 TEST_F(ManifestReader, ManifestMustBeTheExactRootEntry) {
   const std::string manifest = test::manifest_with_identity(k_full_identity);
-  const std::vector<std::vector<ZipEntrySpec>> archives = {
+  const std::vector<std::vector<ZipEntryRecipe>> archives = {
       {{"AppxBlockMap.xml", "<BlockMap/>", ZipMethod::deflate, ""}},
       {{"appxmanifest.xml", manifest, ZipMethod::deflate, ""}},
       {{"APPXMANIFEST.XML", manifest, ZipMethod::deflate, ""}},

@@ -25,16 +25,16 @@ class VerifyPackageFile : public test::InstallTest {
     test::trust_signer(m_.root(), test::store_signer());
   }
 
-  fs::path build(const world::MsixSpec& spec, const world::SigningIdentity* signer, const std::string& name = "Quillon-x64.msix") const {
-    return test::build_package(dir_ / name, spec, signer);
+  fs::path build(const world::MsixRecipe& recipe, const world::SigningIdentity* signer, const std::string& name = "Quillon-x64.msix") const {
+    return test::build_package(dir_ / name, recipe, signer);
   }
-  fs::path build_signed(const world::MsixSpec& spec) const { return build(spec, &test::store_signer()); }
+  fs::path build_signed(const world::MsixRecipe& recipe) const { return build(recipe, &test::store_signer()); }
 
   fs::path dir_ = m_.root().parent_path() / "pkgs";
 };
 
 TEST_F(VerifyPackageFile, ASignedPackageOfTheServedAppPasses) {
-  const fs::path package = build_signed(test::package_spec("2.4.1.0"));
+  const fs::path package = build_signed(test::package_recipe("2.4.1.0"));
   auto verified = verify_package_file(package, "x86_64");
   ASSERT_TRUE(verified) << verified.error().message << ": " << verified.error().hint;
   EXPECT_EQ(*verified, (VerifiedPackage{.signature = "Valid",
@@ -55,10 +55,10 @@ TEST_F(VerifyPackageFile, EachBrokenPackageFailsAtItsStep) {
     CmdError error;
     bool signature_checked;
   };
-  const auto with = [](std::function<void(world::MsixSpec&)> change) {
-    world::MsixSpec spec = test::package_spec();
-    change(spec);
-    return spec;
+  const auto with = [](std::function<void(world::MsixRecipe&)> change) {
+    world::MsixRecipe recipe = test::package_recipe();
+    change(recipe);
+    return recipe;
   };
   const world::SignerProfile other_publisher{.root_subject = std::string(k_root), .publisher_subject = "CN=Someone Else, O=Elsewhere"};
   const world::SignerProfile other_issuer{.root_subject = "CN=Contoso Root, O=Contoso, C=US",
@@ -94,27 +94,27 @@ TEST_F(VerifyPackageFile, EachBrokenPackageFailsAtItsStep) {
        {"BAD_ARCH", "Package architecture mismatch (package is ARM64)",
         "Please choose or download the package matching your CPU architecture."},
        false},
-      {"x64 on another processor", [&] { return build_signed(test::package_spec()); }, "riscv64",
+      {"x64 on another processor", [&] { return build_signed(test::package_recipe()); }, "riscv64",
        {"BAD_ARCH", "Package architecture mismatch (package is x64)",
         "Please choose or download the package matching your CPU architecture."},
        false},
-      {"unsigned", [&] { return build(test::package_spec(), nullptr); }, "x64",
+      {"unsigned", [&] { return build(test::package_recipe(), nullptr); }, "x64",
        {"BAD_SIGNATURE", "Invalid digital signature (NotSigned)", std::string(k_tamper_hint)}, true},
       {"tampered entry",
        [&] {
-         auto spec = test::package_spec();
-         spec.size += 64 * 1024;  // rewriting the archive may move a few bytes; it stays large enough
-         const fs::path package = build_signed(spec);
+         auto recipe = test::package_recipe();
+         recipe.size += 64 * 1024;  // rewriting the archive may move a few bytes; it stays large enough
+         const fs::path package = build_signed(recipe);
          test::tamper_entry(package, "Assets/padding-0000.bin");
          return package;
        },
        "x64", {"BAD_SIGNATURE", "Invalid digital signature (HashMismatch)", std::string(k_tamper_hint)}, true},
-      {"untrusted root", [&] { return build(test::package_spec(), &test::signer_with(other_issuer)); }, "x64",
+      {"untrusted root", [&] { return build(test::package_recipe(), &test::signer_with(other_issuer)); }, "x64",
        {"BAD_SIGNATURE", "Invalid digital signature (UnknownError)", std::string(k_tamper_hint)}, true},
       {"signer is another publisher",
        [&] {
          test::trust_signer(m_.root(), test::signer_with(other_publisher));
-         return build(test::package_spec(), &test::signer_with(other_publisher));
+         return build(test::package_recipe(), &test::signer_with(other_publisher));
        },
        "x64",
        {"BAD_PUBLISHER", "Certificate publisher does not match Ostrel",
@@ -123,7 +123,7 @@ TEST_F(VerifyPackageFile, EachBrokenPackageFailsAtItsStep) {
       {"issuer is not Microsoft",
        [&] {
          test::trust_signer(m_.root(), test::signer_with(other_issuer));
-         return build(test::package_spec(), &test::signer_with(other_issuer));
+         return build(test::package_recipe(), &test::signer_with(other_issuer));
        },
        "x64",
        {"BAD_ISSUER", "Certificate was not issued by Microsoft",
@@ -140,9 +140,9 @@ TEST_F(VerifyPackageFile, EachBrokenPackageFailsAtItsStep) {
 }
 
 TEST_F(VerifyPackageFile, TheSizeIsJudgedBeforeTheCompanionAndTheDigestBeforeTheManifest) {
-  world::MsixSpec short_spec = test::package_spec();
-  short_spec.size = test::k_package_bytes - 1;
-  const fs::path short_package = build_signed(short_spec);
+  world::MsixRecipe short_recipe = test::package_recipe();
+  short_recipe.size = test::k_package_bytes - 1;
+  const fs::path short_package = build_signed(short_recipe);
   test::write_file(dir_ / "Quillon-x64.sha256", "not a digest");
   EXPECT_EQ(verify_package_file(short_package, "x64").error().code, "BAD_PACKAGE");
 
@@ -153,7 +153,7 @@ TEST_F(VerifyPackageFile, TheSizeIsJudgedBeforeTheCompanionAndTheDigestBeforeThe
 }
 
 TEST_F(VerifyPackageFile, AMatchingCompanionPassesAndAnotherDigestBlocks) {
-  const fs::path package = build_signed(test::package_spec());
+  const fs::path package = build_signed(test::package_recipe());
   const std::string digest = hash_file_sha256(package).value();
   std::string upper = digest;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -166,16 +166,16 @@ TEST_F(VerifyPackageFile, AMatchingCompanionPassesAndAnotherDigestBlocks) {
 
 TEST_F(VerifyPackageFile, NamesAreReadTheWayWindowsWritesThem) {
   // A lower-case identifier followed by another part; neutral in any case passes anywhere.
-  world::MsixSpec spec = test::package_spec("1.0.0.7", "NeUtRaL");
-  spec.publisher = "cn=7c2e9a41-d5b8-4f63-a0e2-19b4c7f3d6a8, O=Ostrel";
-  const fs::path package = build_signed(spec);
+  world::MsixRecipe recipe = test::package_recipe("1.0.0.7", "NeUtRaL");
+  recipe.publisher = "cn=7c2e9a41-d5b8-4f63-a0e2-19b4c7f3d6a8, O=Ostrel";
+  const fs::path package = build_signed(recipe);
   for (std::string_view arch : {"x64", "aarch64", "unknown"}) EXPECT_TRUE(verify_package_file(package, arch)) << arch;
 
   // An issuer name without a common name is reported whole.
   const world::SignerProfile plain_root{.root_subject = "O=Microsoft Corporation, C=US",
                                         .publisher_subject = "CN=7C2E9A41-D5B8-4F63-A0E2-19B4C7F3D6A8"};
   test::trust_signer(m_.root(), test::signer_with(plain_root));
-  const fs::path other = build(test::package_spec(), &test::signer_with(plain_root), "other.msix");
+  const fs::path other = build(test::package_recipe(), &test::signer_with(plain_root), "other.msix");
   auto verified = verify_package_file(other, "x64");
   ASSERT_TRUE(verified) << verified.error().hint;
   EXPECT_EQ(verified->issuer, "O=Microsoft Corporation, C=US");
@@ -201,9 +201,9 @@ TEST_F(VerifyPackageFile, AnOldWindowsIsRefusedFirst) {
 
 TEST_F(VerifyPackageFile, TextsFollowTheLanguage) {
   store_ui_language(false);
-  world::MsixSpec spec = test::package_spec();
-  spec.name = "Ostrel.Other";
-  auto refused = verify_package_file(build_signed(spec), "x64");
+  world::MsixRecipe recipe = test::package_recipe();
+  recipe.name = "Ostrel.Other";
+  auto refused = verify_package_file(build_signed(recipe), "x64");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), (CmdError{"BAD_IDENTITY", "包身份异常（Ostrel.Other）", "该文件不是官方 Quillon 桌面版安装包，已中止安装。"}));
 }

@@ -101,7 +101,7 @@ class RegisterForUser : public test::InstallTest {
     app_.manage(std::make_shared<LogState>());
     app_.manage(std::make_shared<AppCtx>());
     test::trust_signer(m_.root(), test::store_signer());
-    test::build_package(package_, test::package_spec("1.2.3.4"), &test::store_signer());
+    test::build_package(package_, test::package_recipe("1.2.3.4"), &test::store_signer());
   }
 
   UserRegistration inputs(bool force = false, bool repair = false, bool expected = false) const {

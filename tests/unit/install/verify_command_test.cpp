@@ -24,8 +24,8 @@ class VerifyPackageCommand : public test::InstallTest {
   }
 
   fs::path pkg_dir() const { return m_.local_app_data() / std::string(k_app_identifier); }
-  fs::path build(const std::string& name, const world::MsixSpec& spec) const {
-    return test::build_package(pkg_dir() / name, spec, &test::store_signer());
+  fs::path build(const std::string& name, const world::MsixRecipe& recipe) const {
+    return test::build_package(pkg_dir() / name, recipe, &test::store_signer());
   }
   json settings() { return load_settings(app_); }
   std::string log_text() const { return test::read_file(pkg_dir() / "installer.log"); }
@@ -35,7 +35,7 @@ class VerifyPackageCommand : public test::InstallTest {
 };
 
 TEST_F(VerifyPackageCommand, DownloadModeVerifiesTheArchitectureAskedForAndClearsThePendingRecord) {
-  const fs::path package = build("Quillon-arm64.msix", test::package_spec("1.2.3.4", "arm64"));
+  const fs::path package = build("Quillon-arm64.msix", test::package_recipe("1.2.3.4", "arm64"));
   auto verified = verify_package(app_, {.mode = "download", .arch = "aarch64"});
   ASSERT_TRUE(verified) << verified.error().hint;
   EXPECT_EQ(verified->version, "1.2.3.4");
@@ -48,7 +48,7 @@ TEST_F(VerifyPackageCommand, DownloadModeVerifiesTheArchitectureAskedForAndClear
 }
 
 TEST_F(VerifyPackageCommand, OtherModesVerifyThisMachinesPackageAndKeepThePendingRecord) {
-  build("Quillon-x64.msix", test::package_spec());
+  build("Quillon-x64.msix", test::package_recipe());
   for (const VerifyPackageArgs& args : {VerifyPackageArgs{.mode = std::nullopt, .arch = "arm64"},
                                         VerifyPackageArgs{.mode = "quick", .arch = std::nullopt}}) {
     ASSERT_TRUE(verify_package(app_, args)) << "the arm64 argument is ignored outside download mode";
@@ -60,7 +60,7 @@ TEST_F(VerifyPackageCommand, OtherModesVerifyThisMachinesPackageAndKeepThePendin
 }
 
 TEST_F(VerifyPackageCommand, AChosenLocalPackageStoresNoPendingRecord) {
-  const fs::path local = test::build_package(m_.root().parent_path() / "mine" / "chosen.msix", test::package_spec(),
+  const fs::path local = test::build_package(m_.root().parent_path() / "mine" / "chosen.msix", test::package_recipe(),
                                              &test::store_signer());
   ctx_->local_msix.set(local);
   ASSERT_TRUE(verify_package(app_, {.mode = "guided", .arch = std::nullopt}));
@@ -74,9 +74,9 @@ TEST_F(VerifyPackageCommand, AChosenLocalPackageStoresNoPendingRecord) {
 }
 
 TEST_F(VerifyPackageCommand, AFailureIsKeptInTheHistoryAndTheLog) {
-  world::MsixSpec spec = test::package_spec();
-  spec.size = test::k_package_bytes - 1;
-  build("Quillon-x64.msix", spec);
+  world::MsixRecipe recipe = test::package_recipe();
+  recipe.size = test::k_package_bytes - 1;
+  build("Quillon-x64.msix", recipe);
   auto refused = verify_package(app_, {.mode = "guided", .arch = std::nullopt});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "BAD_PACKAGE");

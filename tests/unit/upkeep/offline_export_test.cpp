@@ -52,7 +52,7 @@ class OfflineExport : public ::testing::Test {
   }
 
   fs::path cache_package(const std::string& version = "1.2.3.4") {
-    return test::build_package(pkg_dir_ / "Quillon-x64.msix", test::package_spec(version), &test::store_signer());
+    return test::build_package(pkg_dir_ / "Quillon-x64.msix", test::package_recipe(version), &test::store_signer());
   }
 
   std::set<std::string> names_in(const fs::path& folder) const {
@@ -90,7 +90,7 @@ TEST_F(OfflineExport, BundleHoldsAVerifiedCopyTheLicenceAndAChecksumListThatSha2
   EXPECT_TRUE(sums.starts_with(*digest + "  Quillon-x64.msix\n")) << sums;
   EXPECT_EQ(std::count(sums.begin(), sums.end(), '\n'), 2);
   EXPECT_EQ(sums.find('\r'), std::string::npos);
-  test::ProcessSpec check;
+  test::ProcessRecipe check;
   check.argv = {"/usr/bin/sha256sum", "--strict", "-c", "SHA256SUMS.txt"};
   check.cwd = bundle.string();
   const auto checked = test::run_process(check);

@@ -17,9 +17,9 @@ class AddPackageScript : public ::testing::Test {
   void SetUp() override {
     m_.enter();
     qn::test::trust_signer(m_.root(), qn::test::store_signer());
-    qn::world::MsixSpec spec;
-    spec.version = "1.2.3.4";
-    qn::test::build_package(package_, spec, &qn::test::store_signer());
+    qn::world::MsixRecipe recipe;
+    recipe.version = "1.2.3.4";
+    qn::test::build_package(package_, recipe, &qn::test::store_signer());
   }
 
   ScriptReply run(bool force, std::string_view version, bool expected) const {

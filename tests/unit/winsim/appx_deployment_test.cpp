@@ -25,10 +25,10 @@ class AppxDeployment : public ::testing::Test {
 
   fs::path build(const std::string& version, const qn::world::SigningIdentity* signer = &qn::test::store_signer(),
                  std::string arch = "x64") const {
-    qn::world::MsixSpec spec;
-    spec.version = version;
-    spec.arch = std::move(arch);
-    return qn::test::build_package(dir_ / (version + ".msix"), spec, signer);
+    qn::world::MsixRecipe recipe;
+    recipe.version = version;
+    recipe.arch = std::move(arch);
+    return qn::test::build_package(dir_ / (version + ".msix"), recipe, signer);
   }
   std::expected<void, ScriptReply> add(const fs::path& package, bool force = false) const {
     return add_appx_package(m_.root(), "add-appx-package", package, force);

@@ -25,9 +25,9 @@ class AuthenticodeScript : public ::testing::Test {
     return read_authenticode_signature(ScriptCall{m_.root(), qn::authenticode_script(package)});
   }
   fs::path build(const std::string& name, const qn::world::SigningIdentity* signer) const {
-    qn::world::MsixSpec spec;
-    spec.extra_entries = {{"Assets/logo.png", std::string(4096, 'p')}};
-    return qn::test::build_package(dir_ / name, spec, signer);
+    qn::world::MsixRecipe recipe;
+    recipe.extra_entries = {{"Assets/logo.png", std::string(4096, 'p')}};
+    return qn::test::build_package(dir_ / name, recipe, signer);
   }
   static std::string line(std::string_view status, std::string_view subject, std::string_view issuer) {
     nlohmann::ordered_json value = {{"Status", status}, {"Subject", subject}, {"Issuer", issuer}};

@@ -16,9 +16,9 @@ json drives(const qn::test::SimMachine& m) { return json::parse(qn::test::read_f
 TEST(WinsimDrives, AFreshMachineHasTheSystemDriveCOverItsOwnFolder) {
   qn::test::SimMachine m;
   EXPECT_EQ(drives(m), (json{{"C", {{"type", "fixed"}, {"root", "."}}}}));
-  qn::test::ProcessSpec spec;
-  spec.argv = {QN_WINSIM_EXE, "env", m.root().string()};
-  EXPECT_NE(qn::test::run_process(spec).out.find("export SystemDrive='C:'\n"), std::string::npos);
+  qn::test::ProcessRecipe recipe;
+  recipe.argv = {QN_WINSIM_EXE, "env", m.root().string()};
+  EXPECT_NE(qn::test::run_process(recipe).out.find("export SystemDrive='C:'\n"), std::string::npos);
 }
 
 TEST(WinsimDrives, DriveSetWritesTheEntryAndRefusesWhatDoesNotFit) {

@@ -23,11 +23,11 @@ TEST(ExplorerStandIn, ReadsOnlyAppsFolderTargets) {
 class ExplorerProcessTest : public ::testing::Test {
  protected:
   qn::test::ProcessResult explorer(std::vector<std::string> args) const {
-    qn::test::ProcessSpec spec;
-    spec.argv = {(machine_.root() / "Windows" / "explorer.exe").string()};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.env_set = machine_.env();
-    return qn::test::run_process(spec);
+    qn::test::ProcessRecipe recipe;
+    recipe.argv = {(machine_.root() / "Windows" / "explorer.exe").string()};
+    recipe.argv.insert(recipe.argv.end(), args.begin(), args.end());
+    recipe.env_set = machine_.env();
+    return qn::test::run_process(recipe);
   }
   nlohmann::json processes() const {
     return nlohmann::json::parse(qn::test::read_file(machine_.root() / "processes.json"))["processes"];

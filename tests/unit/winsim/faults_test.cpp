@@ -12,11 +12,11 @@ const std::string k_count =
     "@(Get-Process -ErrorAction SilentlyContinue | Where-Object { $_.Path -like '*\\WindowsApps\\Ostrel.Pavik_*' }).Count";
 
 qn::test::ProcessResult powershell(const qn::test::SimMachine& m, const std::string& script) {
-  qn::test::ProcessSpec spec;
-  spec.argv = {(m.root() / "Windows/System32/WindowsPowerShell/v1.0/powershell.exe").string(), "-NoProfile",
+  qn::test::ProcessRecipe recipe;
+  recipe.argv = {(m.root() / "Windows/System32/WindowsPowerShell/v1.0/powershell.exe").string(), "-NoProfile",
                "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command", script};
-  spec.env_set = m.env();
-  return qn::test::run_process(spec);
+  recipe.env_set = m.env();
+  return qn::test::run_process(recipe);
 }
 
 TEST(Faults, TakenOneAtATimeUntilNoneIsLeft) {

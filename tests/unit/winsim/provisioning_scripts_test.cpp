@@ -16,7 +16,7 @@ TEST(ProvisioningStandIn, ProvisionsAValidPackageOnlyForAnAdministratorAndCanBeT
   test::SimMachine m;
   m.enter();
   test::trust_signer(m.root(), test::store_signer());
-  const auto package = test::build_package(m.root().parent_path() / "stage" / "Quillon.msix", test::package_spec(),
+  const auto package = test::build_package(m.root().parent_path() / "stage" / "Quillon.msix", test::package_recipe(),
                                            &test::store_signer());
   const auto license = package.parent_path() / "Quillon-License.xml";
   test::write_file(license, "<License/>");

@@ -10,7 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using qn::test::ProcessResult;
-using qn::test::ProcessSpec;
+using qn::test::ProcessRecipe;
 
 std::vector<nlohmann::json> journal(const fs::path& machine) {
   std::vector<nlohmann::json> entries;
@@ -23,15 +23,15 @@ class PowerShellStandIn : public ::testing::Test {
  protected:
   ProcessResult call(std::vector<std::string> args, std::map<std::string, std::string> extra_env = {},
                      std::vector<std::string> unset = {}) {
-    ProcessSpec spec;
-    spec.argv = {(m_.root() / "Windows/System32/WindowsPowerShell/v1.0/powershell.exe").string()};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.env_set = m_.env();
-    for (auto& [name, value] : extra_env) spec.env_set[name] = value;
-    for (auto& name : unset) spec.env_set.erase(name);
-    spec.env_unset = std::move(unset);
-    spec.env_unset.push_back("PSModulePath");
-    return qn::test::run_process(spec);
+    ProcessRecipe recipe;
+    recipe.argv = {(m_.root() / "Windows/System32/WindowsPowerShell/v1.0/powershell.exe").string()};
+    recipe.argv.insert(recipe.argv.end(), args.begin(), args.end());
+    recipe.env_set = m_.env();
+    for (auto& [name, value] : extra_env) recipe.env_set[name] = value;
+    for (auto& name : unset) recipe.env_set.erase(name);
+    recipe.env_unset = std::move(unset);
+    recipe.env_unset.push_back("PSModulePath");
+    return qn::test::run_process(recipe);
   }
   std::vector<std::string> fixed(std::string script) {
     return {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command", std::move(script)};

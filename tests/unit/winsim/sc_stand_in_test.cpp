@@ -13,14 +13,14 @@ using qn::test::ProcessResult;
 class ScStandIn : public ::testing::Test {
  protected:
   ProcessResult sc(std::vector<std::string> args, bool elevated = true) {
-    qn::test::ProcessSpec spec;
-    spec.argv = {(m_.root() / "Windows/System32/sc.exe").string()};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.env_set = m_.env();
-    if (elevated) spec.env_set["QNSIM_ELEVATED"] = "1";
-    spec.env_unset = {"QNSIM_ELEVATED"};
-    if (elevated) spec.env_unset.clear();
-    return qn::test::run_process(spec);
+    qn::test::ProcessRecipe recipe;
+    recipe.argv = {(m_.root() / "Windows/System32/sc.exe").string()};
+    recipe.argv.insert(recipe.argv.end(), args.begin(), args.end());
+    recipe.env_set = m_.env();
+    if (elevated) recipe.env_set["QNSIM_ELEVATED"] = "1";
+    recipe.env_unset = {"QNSIM_ELEVATED"};
+    if (elevated) recipe.env_unset.clear();
+    return qn::test::run_process(recipe);
   }
   nlohmann::json start_of(const std::string& service) {
     auto registry = nlohmann::json::parse(qn::test::read_file(m_.root() / "registry.json"));

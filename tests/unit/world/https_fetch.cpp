@@ -27,21 +27,21 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-Fetched fetch(const world::World& world, const FetchSpec& spec) {
+Fetched fetch(const world::World& world, const FetchRecipe& recipe) {
   Fetched out;
   CURL* curl = curl_easy_init();
   curl_slist* routes = nullptr;
   for (const auto& entry : world.connect_to()) routes = curl_slist_append(routes, entry.c_str());
   curl_slist* headers = nullptr;
-  for (const auto& header : spec.headers) headers = curl_slist_append(headers, header.c_str());
+  for (const auto& header : recipe.headers) headers = curl_slist_append(headers, header.c_str());
   char error[CURL_ERROR_SIZE] = {0};
   const std::string ca = world.ca_file().string();
 
-  curl_easy_setopt(curl, CURLOPT_URL, spec.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_URL, recipe.url.c_str());
   curl_easy_setopt(curl, CURLOPT_CONNECT_TO, routes);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, spec.timeout_ms);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, recipe.timeout_ms);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_PROXY, "");
@@ -50,17 +50,17 @@ Fetched fetch(const world::World& world, const FetchSpec& spec) {
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out.body);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &out.headers);
-  if (spec.trust_world_ca) {
+  if (recipe.trust_world_ca) {
     curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
   } else {
     curl_easy_setopt(curl, CURLOPT_CAINFO, "/dev/null");
     curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
   }
-  if (spec.method == "HEAD") {
+  if (recipe.method == "HEAD") {
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-  } else if (spec.method == "POST") {
+  } else if (recipe.method == "POST") {
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    const std::string& body = spec.body ? *spec.body : std::string();
+    const std::string& body = recipe.body ? *recipe.body : std::string();
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
     curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str());
   }
@@ -74,10 +74,10 @@ Fetched fetch(const world::World& world, const FetchSpec& spec) {
 }
 
 Fetched fetch_url(const world::World& world, const std::string& url, std::vector<std::string> headers) {
-  FetchSpec spec;
-  spec.url = url;
-  spec.headers = std::move(headers);
-  return fetch(world, spec);
+  FetchRecipe recipe;
+  recipe.url = url;
+  recipe.headers = std::move(headers);
+  return fetch(world, recipe);
 }
 
 }  // namespace qn::test

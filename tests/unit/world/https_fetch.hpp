@@ -25,7 +25,7 @@ struct Fetched {
   }
 };
 
-struct FetchSpec {
+struct FetchRecipe {
   std::string method = "GET";
   std::string url;
   std::vector<std::string> headers;
@@ -34,7 +34,7 @@ struct FetchSpec {
   long timeout_ms = 20000;
 };
 
-Fetched fetch(const world::World& world, const FetchSpec& spec);
+Fetched fetch(const world::World& world, const FetchRecipe& recipe);
 Fetched fetch_url(const world::World& world, const std::string& url, std::vector<std::string> headers = {});
 
 }  // namespace qn::test

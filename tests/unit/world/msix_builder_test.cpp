@@ -43,11 +43,11 @@ SignatureCheck check(const std::filesystem::path& path, X509* root) {
 
 TEST(BuildMsix, WritesAnArchiveOfTheExactSizeWithTheIdentityInItsManifest) {
   test::TempDir dir;
-  MsixSpec spec;
-  spec.version = "2.4.1.0";
-  spec.arch = "arm64";
-  spec.size = 10485760;
-  auto built = build_msix(dir / "p.msix", spec, &signer());
+  MsixRecipe recipe;
+  recipe.version = "2.4.1.0";
+  recipe.arch = "arm64";
+  recipe.size = 10485760;
+  auto built = build_msix(dir / "p.msix", recipe, &signer());
   ASSERT_TRUE(built.has_value()) << built.error();
   EXPECT_EQ(built->size, 10485760u);
   EXPECT_EQ(std::filesystem::file_size(dir / "p.msix"), 10485760u);
@@ -76,7 +76,7 @@ TEST(BuildMsix, WritesAnArchiveOfTheExactSizeWithTheIdentityInItsManifest) {
 
 TEST(BuildMsix, TheSignatureVerifiesAgainstTheSigningRootOnly) {
   test::TempDir dir;
-  ASSERT_TRUE(build_msix(dir / "p.msix", MsixSpec{}, &signer()).has_value());
+  ASSERT_TRUE(build_msix(dir / "p.msix", MsixRecipe{}, &signer()).has_value());
 
   const SignatureCheck valid = check(dir / "p.msix", signer().root.get());
   EXPECT_EQ(valid.status, "Valid") << valid.detail;
@@ -95,7 +95,7 @@ TEST(BuildMsix, TheSignatureVerifiesAgainstTheSigningRootOnly) {
 
 TEST(BuildMsix, AnUnsignedPackageIsNotSigned) {
   test::TempDir dir;
-  ASSERT_TRUE(build_msix(dir / "p.msix", MsixSpec{}, nullptr).has_value());
+  ASSERT_TRUE(build_msix(dir / "p.msix", MsixRecipe{}, nullptr).has_value());
   Archive archive = open_archive(dir / "p.msix");
   ASSERT_TRUE(archive);
   EXPECT_LT(zip_name_locate(archive.get(), "AppxSignature.p7x", 0), 0);
@@ -120,9 +120,9 @@ TEST(BuildMsix, ChangedAddedOrRemovedEntriesBreakTheSignature) {
   };
   for (const auto& [name, tamper] : tampering) {
     test::TempDir dir;
-    MsixSpec spec;
-    spec.extra_entries = {{"Quillon.exe", "MZ program"}};
-    ASSERT_TRUE(build_msix(dir / "p.msix", spec, &signer()).has_value());
+    MsixRecipe recipe;
+    recipe.extra_entries = {{"Quillon.exe", "MZ program"}};
+    ASSERT_TRUE(build_msix(dir / "p.msix", recipe, &signer()).has_value());
     int error = 0;
     zip_t* archive = zip_open((dir / "p.msix").c_str(), 0, &error);
     ASSERT_NE(archive, nullptr);
@@ -134,9 +134,9 @@ TEST(BuildMsix, ChangedAddedOrRemovedEntriesBreakTheSignature) {
 
 TEST(BuildMsix, RefusesASizeBelowTheSmallestArchiveAndLeavesNothing) {
   test::TempDir dir;
-  MsixSpec spec;
-  spec.size = 1000;
-  auto built = build_msix(dir / "p.msix", spec, &signer());
+  MsixRecipe recipe;
+  recipe.size = 1000;
+  auto built = build_msix(dir / "p.msix", recipe, &signer());
   ASSERT_FALSE(built.has_value());
   EXPECT_NE(built.error().find("below the smallest archive"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));

@@ -23,10 +23,10 @@ TEST(QnWorldProcess, PrintsItsPortsRoutesTheMachineAndStopsAfterItsLifetime) {
   const json scenario = {{"packages", {{"x64", {{"build", {{"version", "2.4.0.0"}, {"arch", "x64"}}}}}}},
                          {"cdn", {{"x64", {{"package", "x64"}}}}}};
   test::write_file(dir / "scenario.json", scenario.dump());
-  test::ProcessSpec spec;
-  spec.argv = {QN_WORLD_EXE, "--root", (dir / "root").string(), "--scenario", (dir / "scenario.json").string(),
+  test::ProcessRecipe recipe;
+  recipe.argv = {QN_WORLD_EXE, "--root", (dir / "root").string(), "--scenario", (dir / "scenario.json").string(),
                "--machine", machine.root().string(), "--lifetime", "3"};
-  test::BackgroundProcess world(spec);
+  test::BackgroundProcess world(recipe);
 
   // The routes appear once the server listens.
   json network;
@@ -50,9 +50,9 @@ TEST(QnWorldProcess, PrintsItsPortsRoutesTheMachineAndStopsAfterItsLifetime) {
 TEST(QnWorldProcess, RefusesABadScenarioWithItsReason) {
   test::TempDir dir;
   test::write_file(dir / "scenario.json", R"({"cdn": {"x64": {"package": "nothing"}}})");
-  test::ProcessSpec spec;
-  spec.argv = {QN_WORLD_EXE, "--root", (dir / "root").string(), "--scenario", (dir / "scenario.json").string()};
-  const auto result = test::run_process(spec);
+  test::ProcessRecipe recipe;
+  recipe.argv = {QN_WORLD_EXE, "--root", (dir / "root").string(), "--scenario", (dir / "scenario.json").string()};
+  const auto result = test::run_process(recipe);
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_NE(result.err.find("unknown package \"nothing\""), std::string::npos) << result.err;
 }
@@ -60,10 +60,10 @@ TEST(QnWorldProcess, RefusesABadScenarioWithItsReason) {
 TEST(QnMsixBuildProcess, BuildsASignedPackageAndRegistersItsRoot) {
   test::TempDir dir;
   test::SimMachine machine;
-  test::ProcessSpec spec;
-  spec.argv = {QN_MSIX_BUILD_EXE, "--out", (dir / "Quillon-x64.msix").string(), "--version", "3.0.0.0", "--size", "10485760",
+  test::ProcessRecipe recipe;
+  recipe.argv = {QN_MSIX_BUILD_EXE, "--out", (dir / "Quillon-x64.msix").string(), "--version", "3.0.0.0", "--size", "10485760",
                "--signer", (dir / "signer").string(), "--machine", machine.root().string()};
-  const auto result = test::run_process(spec);
+  const auto result = test::run_process(recipe);
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const json line = json::parse(result.out);
   EXPECT_EQ(line["size"], 10485760);
@@ -74,8 +74,8 @@ TEST(QnMsixBuildProcess, BuildsASignedPackageAndRegistersItsRoot) {
   ASSERT_EQ(roots->size(), 1u);
   EXPECT_EQ(check_msix_signature(dir / "Quillon-x64.msix", {roots->front().get()}).status, "Valid");
 
-  spec.argv = {QN_MSIX_BUILD_EXE, "--out", (dir / "other.msix").string(), "--version", "3.0.0.0"};
-  const auto refused = test::run_process(spec);
+  recipe.argv = {QN_MSIX_BUILD_EXE, "--out", (dir / "other.msix").string(), "--version", "3.0.0.0"};
+  const auto refused = test::run_process(recipe);
   EXPECT_EQ(refused.exit_code, 2);
   EXPECT_NE(refused.err.find("--signer DIR or --unsigned"), std::string::npos);
 }

@@ -64,18 +64,18 @@ class WorldTest : public ::testing::Test {
 };
 
 test::Fetched post(const World& world, const std::string& url, std::string body) {
-  test::FetchSpec spec;
-  spec.method = "POST";
-  spec.url = url;
-  spec.headers = {"Content-Type: application/json"};
-  spec.body = std::move(body);
-  return fetch(world, spec);
+  test::FetchRecipe recipe;
+  recipe.method = "POST";
+  recipe.url = url;
+  recipe.headers = {"Content-Type: application/json"};
+  recipe.body = std::move(body);
+  return fetch(world, recipe);
 }
 
 TEST_F(WorldTest, TheCdnAnswersHeadWithVersionSizeAndEtagUnderItsRealName) {
   auto world = start();
   ASSERT_TRUE(world);
-  test::FetchSpec head;
+  test::FetchRecipe head;
   head.method = "HEAD";
   head.url = k_x64;
   const auto answer = fetch(*world, head);
@@ -134,7 +134,7 @@ TEST_F(WorldTest, TheCdnServesWholeAndRangedBodiesAndRefusesRangesPastTheEnd) {
 TEST_F(WorldTest, TheTlsCheckIsRealAndHostsAreToldApart) {
   auto world = start();
   ASSERT_TRUE(world);
-  test::FetchSpec untrusted;
+  test::FetchRecipe untrusted;
   untrusted.url = k_x64;
   untrusted.trust_world_ca = false;
   EXPECT_NE(fetch(*world, untrusted).code, CURLE_OK);

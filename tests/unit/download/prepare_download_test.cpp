@@ -140,9 +140,11 @@ TEST(PrepareDownload, RemovesTheCompanionsLeftoverTemporaryFilesOnceItHoldsTheDo
   // Alike but not this package's companions' temporary files: the settings' and the folder
   // probe's, the licence's, another package's, other lengths and characters, other companions.
   const std::vector<std::string> others{
-      ".tmpAb3dE9",         ".tmpAb3dE9.xml",          ".tmpAb3dE9.Quillon-arm64.etag", ".tmpAb3dE.Quillon-x64.etag",
-      ".tmpAb-dE9.Quillon-x64.etag", ".tmpAb3dE9.Quillon-x64.etag.old", "tmpAb3dE9.Quillon-x64.etag",
-      ".tmpAb3dE9.Quillon-x64.msix", ".tmpAb3dE9.Quillon-x64.part", "Quillon-x64.etag"};
+      ".tmpAb3dE9",                 ".tmpAb3dE9.xml",
+      ".tmpAb3dE9.Quillon-arm64.etag", ".tmpAb3dE.Quillon-x64.etag",
+      ".tmpAb-dE9.Quillon-x64.etag", ".tmpAb3dE9.Quillon-x64.etag.old",
+      "tmpAb3dE9.Quillon-x64.etag",  ".tmpAb3dE9.Quillon-x64.msix",
+      ".tmpAb3dE9.Quillon-x64.part", "Quillon-x64.etag"};
   for (const auto& name : others) test::write_file(world.package_dir() / name, "keep");
   // The temporary-file facility makes files only; a link under such a name is someone else's.
   const auto link = world.package_dir() / ".tmpZz9Zz9.Quillon-x64.etag";

@@ -114,7 +114,7 @@ std::optional<std::filesystem::path> installer_log_path(App& app) {
 
 std::optional<std::string> read_file_tail(const std::filesystem::path& path, std::uint64_t count) {
   try {
-    auto file = platform::ReadableFile::open(path, platform::FinalLink::follow);
+    auto file = platform::ReadableFile::open(path, platform::FinalLink::refuse);
     if (!file) return std::nullopt;
     auto size = file->size();
     if (!size) return std::nullopt;

@@ -43,7 +43,7 @@ std::optional<std::filesystem::path> installer_log_path(App& app);
 
 // The file's last `count` bytes as text (ill-formed UTF-8 replaced by U+FFFD), starting at a
 // line start whenever the file holds more than that; nothing when the file cannot be opened,
-// measured or read.
+// measured or read, and for a link, a pipe or anything else that is not a regular file.
 std::optional<std::string> read_file_tail(const std::filesystem::path& path, std::uint64_t count);
 
 // "[{:>7.1f}s] {}": the seconds since the log clock started, then the (redacted) entry.

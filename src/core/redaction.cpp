@@ -90,6 +90,12 @@ bool starts_with_double_separator(std::string_view text, std::size_t pos) {
   return pos + 1 < text.size() && is_separator(text[pos]) && text[pos + 1] == text[pos];
 }
 
+// Only the "//" of a "://" belongs to an address; after a drive letter or a label such as
+// "path:", two backslashes still begin a network path.
+bool is_address_slashes(std::string_view text, std::size_t pos) {
+  return pos > 0 && text[pos - 1] == ':' && text[pos] == '/';
+}
+
 // Where the server and share of a network path starting at `pos` end, or nothing when no
 // network share starts there. Device and verbatim local paths (\\.\, \\?\) are left alone,
 // except the verbatim network form \\?\UNC\server\share.
@@ -284,7 +290,7 @@ std::string redact_log_text(std::string_view text, bool mask_network_shares) {
       pos = floor = redact_url_at(text, pos, floor, out);
       continue;
     }
-    if (mask_network_shares && starts_with_double_separator(text, pos) && !(pos > 0 && text[pos - 1] == ':')) {
+    if (mask_network_shares && starts_with_double_separator(text, pos) && !is_address_slashes(text, pos)) {
       if (auto end = network_share_end(text, pos)) {
         out += k_network_share;
         pos = floor = *end;

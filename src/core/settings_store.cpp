@@ -13,6 +13,7 @@
 #include "platform/os_error.hpp"
 #include "core/settings_store_detail.hpp"
 #include "core/temp_file.hpp"
+#include "platform/cache_file_io.hpp"
 #include "platform/env.hpp"
 #include "platform/files.hpp"
 
@@ -123,7 +124,9 @@ Result<fs::path> resolve_data_dir(App& app) {
 }
 
 std::expected<nlohmann::json, std::error_code> read_settings_file(const fs::path& path, bool backup_invalid) {
-  auto file = platform::open_file_for_reading(path);
+  // Never through a link, and never anything but a regular file: a pipe planted here must not
+  // hold up every start that reads the settings.
+  auto file = platform::open_cache_file(path, platform::CacheOpen::read);
   if (!file) {
     if (file.error() == std::errc::no_such_file_or_directory) return nlohmann::json::object();
     return std::unexpected(file.error());

@@ -10,7 +10,7 @@ namespace qn {
 namespace {
 
 constexpr std::string_view k_name_characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr int k_name_part_length = 6;
+constexpr std::size_t k_name_part_length = 6;
 // With 62^6 names a collision is rare; a folder that keeps answering "exists" is broken.
 constexpr int k_create_attempts = 64;
 
@@ -31,8 +31,15 @@ std::string random_name_part() {
   std::mt19937_64 generator(random_seed());
   std::uniform_int_distribution<std::size_t> pick(0, k_name_characters.size() - 1);
   std::string part;
-  for (int i = 0; i < k_name_part_length; ++i) part += k_name_characters[pick(generator)];
+  for (std::size_t i = 0; i < k_name_part_length; ++i) part += k_name_characters[pick(generator)];
   return part;
+}
+
+bool is_temp_file_name(std::string_view name, std::string_view prefix, std::string_view suffix) {
+  if (name.size() != prefix.size() + k_name_part_length + suffix.size()) return false;
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
+  const std::string_view part = name.substr(prefix.size(), k_name_part_length);
+  return part.find_first_not_of(k_name_characters) == std::string_view::npos;
 }
 
 platform::OsResult<TempFile> TempFile::create(const std::filesystem::path& folder, std::string_view prefix,

@@ -45,4 +45,8 @@ class TempFile {
 // Six random characters from A-Z, a-z and 0-9.
 std::string random_name_part();
 
+// Whether `name` is one that TempFile::create makes with this prefix and suffix, so that the
+// leftovers of a writer that was killed can be told from everything else in the folder.
+bool is_temp_file_name(std::string_view name, std::string_view prefix, std::string_view suffix);
+
 }  // namespace qn

@@ -3,10 +3,10 @@
 #include "core/bilingual.hpp"
 #include "core/file_error.hpp"
 #include "core/json_document.hpp"
-#include "core/temp_file.hpp"
 #include "core/text_util.hpp"
 #include "core/utf8.hpp"
 #include "download/companion_paths.hpp"
+#include "download/companion_temp.hpp"
 #include "download/segments_readings.hpp"
 #include "platform/cache_file_io.hpp"
 #include "platform/os_error.hpp"
@@ -85,9 +85,7 @@ std::optional<std::string> read_validator(const std::filesystem::path& package) 
 }
 
 std::expected<void, std::error_code> write_companion(const std::filesystem::path& path, std::string_view content) {
-  std::filesystem::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  auto temp = TempFile::create(folder, ".tmp", "");
+  auto temp = create_companion_temp(path);
   if (!temp) return std::unexpected(temp.error());
   if (auto written = temp->write(content); !written) return written;
   if (auto flushed = temp->flush_to_disk(); !flushed) return flushed;

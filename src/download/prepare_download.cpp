@@ -11,6 +11,7 @@
 #include "download/cache_freshness.hpp"
 #include "download/companion_files.hpp"
 #include "download/companion_paths.hpp"
+#include "download/companion_temp.hpp"
 #include "platform/os_error.hpp"
 #include "sources/package_files.hpp"
 #include "sources/source_choice.hpp"
@@ -77,6 +78,9 @@ Result<DownloadJob> prepare_download(App& app, std::optional<std::string_view> r
 
   // From here every early return drops the job, which clears `busy`.
   if (auto created = create_package_folder(job.path); !created) return std::unexpected(created.error());
+  // Holding the download, no writer of this package's companions can be running, so their
+  // temporary files still there are what a killed process left.
+  remove_companion_leftovers(job.path);
   auto cached = find_complete_package(job.path);
   if (!cached) return std::unexpected(cached.error());
 

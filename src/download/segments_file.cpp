@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "core/temp_file.hpp"
+#include "download/companion_temp.hpp"
 #include "sources/json_strict_reader.hpp"
 
 namespace qn::download {
@@ -148,9 +148,7 @@ platform::OsResult<void> write_segments_meta(const std::filesystem::path& path, 
                                              std::string_view etag, std::span<const SegmentRecord> records) {
   const std::vector<SegmentRecord> copy(records.begin(), records.end());
   const std::string text = format_segments_meta(total, etag, copy);
-  std::filesystem::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  auto temp = TempFile::create(folder, ".tmp", "");
+  auto temp = create_companion_temp(path);
   if (!temp) return std::unexpected(temp.error());
   if (auto written = temp->write(text); !written) return written;
   return temp->persist(path);

@@ -24,7 +24,7 @@ std::optional<SegmentsMeta> read_segments_meta(std::string_view bytes);
 // this order, no final line break.
 std::string format_segments_meta(std::uint64_t total, std::string_view etag, std::span<const SegmentRecord> records);
 
-// Writes the plan to a ".tmp" + six random characters file beside `path` and renames it over
+// Writes the plan to a companion temporary file beside `path` and renames it over
 // `path`; on failure `path` is unchanged and no temporary file stays. Not flushed to disk: a
 // lost plan costs a re-download, never wrong bytes.
 platform::OsResult<void> write_segments_meta(const std::filesystem::path& path, std::uint64_t total,

@@ -1,5 +1,6 @@
 #pragma once
-// The file operations of the download engine on its package and companion files: attributes
+// The file operations on what the assistant keeps in the user's data and package folders (the
+// download engine's package and companion files, the settings and their lock): attributes
 // read without following links, regular files opened without following a final link (a pipe,
 // socket or device is never opened for I/O), set length, positional writes that several
 // threads may issue on one handle, and small whole-file reads.
@@ -29,8 +30,9 @@ enum class CacheOpen {
   read_write_create,  // created when missing, kept as it is
 };
 
-// Opens a regular file only: a final link fails (ELOOP) and anything but a regular file is
-// refused with std::errc::invalid_argument before a byte is read, written or cut.
+// Opens a regular file only: a final link fails (ELOOP), a folder is std::errc::is_a_directory
+// and anything else but a regular file is refused with std::errc::invalid_argument before a
+// byte is read, written or cut. The open never waits, not even for a pipe's other end.
 OsResult<FileHandle> open_cache_file(const std::filesystem::path& path, CacheOpen mode);
 
 OsResult<std::uint64_t> file_length(FileHandle& file);

@@ -40,7 +40,10 @@ OsResult<FileHandle> create_new_file(const std::filesystem::path& path);
 
 OsResult<FileHandle> open_file_for_reading(const std::filesystem::path& path);
 
-// Opens a lock file for writing, creating it when missing; its content is never touched.
+// Opens a lock file for writing, creating it when missing; its content is never touched. As
+// the data files beside it, it is never opened through a final link (ELOOP) and must be a
+// regular file (a pipe is std::errc::invalid_argument), so nothing planted there blocks the
+// open or is created elsewhere.
 OsResult<FileHandle> open_lock_file(const std::filesystem::path& path);
 
 // Waits without a time limit for the exclusive lock on the whole file. The lock belongs to

@@ -54,6 +54,7 @@ OsResult<FileHandle> open_cache_file(const std::filesystem::path& path, CacheOpe
   FileHandle file(fd);
   struct stat facts {};
   if (::fstat(fd, &facts) != 0) return last_error();
+  if (S_ISDIR(facts.st_mode)) return error_of(std::errc::is_a_directory);
   if (!S_ISREG(facts.st_mode)) return error_of(std::errc::invalid_argument);
   if (mode == CacheOpen::write_truncate) {
     if (auto cut = set_file_length(file, 0); !cut) return std::unexpected(cut.error());

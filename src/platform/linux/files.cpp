@@ -1,5 +1,7 @@
 #include "platform/files.hpp"
 
+#include "platform/cache_file_io.hpp"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -56,7 +58,9 @@ OsResult<FileHandle> open_file_for_reading(const std::filesystem::path& path) {
 }
 
 OsResult<FileHandle> open_lock_file(const std::filesystem::path& path) {
-  return open_with(path, O_WRONLY | O_CREAT, 0644);
+  // Read access too costs nothing for a lock, and opening a pipe for reading and writing
+  // never waits, so a pipe is refused as not a regular file rather than by a missing reader.
+  return open_cache_file(path, CacheOpen::read_write_create);
 }
 
 OsResult<void> lock_file_exclusive(FileHandle& file) {

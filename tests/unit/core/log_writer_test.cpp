@@ -87,6 +87,15 @@ TEST(ReadFileTail, ReplacesInvalidUtf8AndReportsAMissingFileAsNothing) {
   EXPECT_EQ(read_file_tail(dir.path(), 100), std::nullopt) << "a folder is not a log";
 }
 
+// The writer never writes through a link, so whatever one planted as the log points to is not
+// our log, and an elevated copy must not show it.
+TEST(ReadFileTail, NeverReadsThroughALink) {
+  test::TempDir dir;
+  write_file(dir / "elsewhere", "not ours\n");
+  std::filesystem::create_symlink(dir / "elsewhere", dir / "log");
+  EXPECT_EQ(read_file_tail(dir / "log", 100), std::nullopt);
+}
+
 // ----- writing -----
 
 class LogWriter : public ::testing::Test {

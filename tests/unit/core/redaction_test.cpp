@@ -70,6 +70,10 @@ TEST(NetworkShareMasking, MasksServerAndShareOnlyWhenAsked) {
         Case{"\\\\server", "\\\\server"},
         Case{"\\\\ser ver\\share", "\\\\ser ver\\share"},
         Case{"\\\\\\share", "\\\\\\share"},
+        // A colon before the separators (a drive letter, a label) does not make them an address.
+        Case{"copy to C:\\\\srv\\share\\x failed", "copy to C:%NETWORK_SHARE%\\x failed"},
+        Case{"path:\\\\srv\\share", "path:%NETWORK_SHARE%"},
+        Case{"C://srv/share/x", "C://srv/share/x"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(redact_log_text(c.input, true), c.expected) << c.input;

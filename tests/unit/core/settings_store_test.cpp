@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +32,8 @@ class SettingsStoreTest : public SettingsFixture {
     recipe.argv.insert(recipe.argv.end(), args.begin(), args.end());
     recipe.env_set = machine.env();
     recipe.env_unset = {"QNSIM_ELEVATED"};
+    // Every command ends in milliseconds; one that waits on a planted pipe is killed here.
+    recipe.limit = 10s;
     return recipe;
   }
 
@@ -192,6 +195,86 @@ TEST_F(SettingsStoreTest, ASettingsFileThatCannotBeReadFailsTheSaveAndLoadsAsEmp
 
   store_ui_language(false);
   EXPECT_EQ(set_member("language", "en").error().message, "无法保存设置");
+}
+
+// ----- what else may stand under the settings' names -----
+
+// Opening a pipe waits for its other end, so these cases run in a child process whose time
+// limit ends a hang instead of the test run.
+TEST_F(SettingsStoreTest, APipeAsTheSettingsFileLoadsAsEmptyAndFailsTheSaveAtOnce) {
+  std::filesystem::create_directories(data_dir());
+  ASSERT_EQ(::mkfifo(settings_path().c_str(), 0600), 0);
+
+  const ProcessResult loaded = run_process(writer({"load"}));
+  EXPECT_EQ(loaded.exit_code, 0) << "load_settings never answered";
+  EXPECT_EQ(loaded.out, "{}");
+
+  const ProcessResult saved = run_process(writer({"add", "language", "en"}));
+  EXPECT_EQ(saved.exit_code, 1) << "update_settings never answered";
+  EXPECT_EQ(saved.err, "IO_ERROR: Unable to save settings / Invalid argument (os error 22)\n");
+  EXPECT_TRUE(std::filesystem::is_fifo(settings_path()));
+  EXPECT_TRUE(names_starting(".tmp").empty());
+}
+
+TEST_F(SettingsStoreTest, ALinkAsTheSettingsFileIsNotFollowed) {
+  std::filesystem::create_directories(data_dir());
+  write_file(data_dir() / "elsewhere.json", R"({"language": "en"})");
+  std::filesystem::create_symlink(data_dir() / "elsewhere.json", settings_path());
+  EXPECT_EQ(load_settings(app), json::object());
+  auto saved = set_member("language", "zh");
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(),
+            (CmdError{"IO_ERROR", "Unable to save settings", "Too many levels of symbolic links (os error 40)"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(settings_path()));
+  EXPECT_EQ(read_file(data_dir() / "elsewhere.json"), R"({"language": "en"})");
+}
+
+struct PlantedLock {
+  const char* what;
+  void (*plant)(const std::filesystem::path& lock, const std::filesystem::path& target);
+  const char* hint;
+};
+
+// Whatever stands as settings.lock when it is not a regular file fails the save at once and is
+// left as it was, and nothing is created or changed where a link points.
+TEST_F(SettingsStoreTest, ALockThatIsNotARegularFileFailsTheSaveAndIsNotFollowed) {
+  const std::vector<PlantedLock> cases{
+      {"pipe", [](const auto& lock, const auto&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); },
+       "Invalid argument (os error 22)"},
+      {"link to a missing file", [](const auto& lock, const auto& target) { std::filesystem::create_symlink(target, lock); },
+       "Too many levels of symbolic links (os error 40)"},
+      {"link to a file",
+       [](const auto& lock, const auto& target) {
+         write_file(target, "theirs");
+         std::filesystem::create_symlink(target, lock);
+       },
+       "Too many levels of symbolic links (os error 40)"},
+  };
+  write_settings(R"({"a": 1})");
+  const auto lock = data_dir() / "settings.lock";
+  const auto target = data_dir() / "target";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.plant(lock, target);
+    const auto kind = std::filesystem::symlink_status(lock).type();
+    const bool had_target = std::filesystem::exists(target);
+
+    const ProcessResult saved = run_process(writer({"add", "b", "2"}));
+    EXPECT_EQ(saved.exit_code, 1) << "update_settings never answered";
+    EXPECT_EQ(saved.err, fmt::format("IO_ERROR: Unable to save settings / {}\n", c.hint));
+    EXPECT_EQ(settings_text(), R"({"a": 1})");
+    EXPECT_EQ(std::filesystem::symlink_status(lock).type(), kind);
+    EXPECT_EQ(std::filesystem::exists(target), had_target);
+    if (had_target) {
+      EXPECT_EQ(read_file(target), "theirs");
+    }
+    EXPECT_TRUE(names_starting(".tmp").empty());
+    std::filesystem::remove(lock);
+    std::filesystem::remove(target);
+  }
+  // A regular lock file again: saving works.
+  ASSERT_TRUE(set_member("b", 2));
+  EXPECT_EQ(settings_json(), (json{{"a", 1}, {"b", 2}}));
 }
 
 TEST_F(SettingsStoreTest, AWriteFailureKeepsTheOldFileAndRemovesTheTemporaryFile) {

@@ -3,6 +3,7 @@
 //   qn_settings_writer add KEY VALUE [GO_FILE]    waits for GO_FILE to exist, then saves
 //   qn_settings_writer hold KEY VALUE READY_FILE  stops between the flush and the rename,
 //                                                 holding the lock, until it is killed
+//   qn_settings_writer load                       prints what load_settings answers
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -40,13 +41,17 @@ int report(const qn::Result<void>& saved) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() < 3) {
-    std::cerr << "usage: qn_settings_writer add|hold KEY VALUE [FILE]\n";
-    return 2;
-  }
   qn::store_ui_language(true);
   qn::App app;
   app.manage(std::make_shared<qn::AppCtx>());
+  if (args.size() == 1 && args[0] == "load") {
+    std::cout << qn::load_settings(app).dump() << std::flush;
+    return 0;
+  }
+  if (args.size() < 3) {
+    std::cerr << "usage: qn_settings_writer add|hold KEY VALUE [FILE] | load\n";
+    return 2;
+  }
   const std::string& key = args[1];
   const std::string& value = args[2];
   auto change = [&](nlohmann::json& settings) { settings[key] = value; };

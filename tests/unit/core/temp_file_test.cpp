@@ -29,6 +29,26 @@ TEST(TempFile, IsNamedPrefixSixLettersOrDigitsSuffixInTheGivenFolder) {
   EXPECT_EQ(facts.st_mode & 0777, 0600u) << "only the owner reads what is being written";
 }
 
+struct NameCase {
+  const char* name;
+  bool made_here;
+};
+
+TEST(TempFile, TellsTheNamesItMakesFromOthers) {
+  TempDir dir;
+  auto temp = TempFile::create(dir.path(), ".tmp", ".x.etag");
+  ASSERT_TRUE(temp);
+  EXPECT_TRUE(is_temp_file_name(temp->path().filename().string(), ".tmp", ".x.etag"));
+  const std::vector<NameCase> cases{
+      {".tmpAb3dE9.x.etag", true},  {".tmp000000.x.etag", true},   {".tmpAb3dE.x.etag", false},
+      {".tmpAb3dE90.x.etag", false}, {".tmpAb-dE9.x.etag", false}, {".tmpAb3dé.x.etag", false},
+      {".tmpAb3dE9.y.etag", false},  {".tmpAb3dE9", false},        {"tmpAb3dE9.x.etag", false},
+      {".tmpAb3dE9.x.etag.old", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_temp_file_name(c.name, ".tmp", ".x.etag"), c.made_here) << c.name;
+  EXPECT_TRUE(is_temp_file_name(".tmpAb3dE9", ".tmp", ""));
+}
+
 TEST(TempFile, IsDeletedUnlessKeptOrPersisted) {
   TempDir dir;
   std::filesystem::path dropped;

@@ -10,6 +10,7 @@
 #include "core/app_ctx.hpp"
 #include "core/log_writer.hpp"
 #include "download/companion_paths.hpp"
+#include "download/companion_temp.hpp"
 #include "download/start_result.hpp"
 #include "download_world.hpp"
 #include "sources/service_hosts.hpp"
@@ -119,6 +120,46 @@ TEST(PrepareDownload, FailuresAfterTheClaimReleaseIt) {
   EXPECT_EQ(no_folder.error().message, "Cannot create download folder");
   EXPECT_THAT(no_folder.error().hint, HasSubstr("(os error "));
   EXPECT_FALSE(world.state().busy);
+}
+
+// A download killed while it wrote a companion leaves that write's temporary file beside the
+// package; the next download there removes exactly such files, and only once it holds the
+// download, when no writer can own them.
+TEST(PrepareDownload, RemovesTheCompanionsLeftoverTemporaryFilesOnceItHoldsTheDownload) {
+  test::DownloadWorld world;
+  const CompanionPaths paths = companion_paths(world.package());
+  std::vector<std::filesystem::path> leftovers;
+  for (const auto* companion : {&paths.segments, &paths.part_etag, &paths.etag, &paths.sha256}) {
+    auto temp = create_companion_temp(*companion);
+    ASSERT_TRUE(temp);
+    ASSERT_TRUE(temp->write("half"));
+    auto kept = temp->keep();  // as a kill before the rename leaves it
+    ASSERT_TRUE(kept);
+    leftovers.push_back(*kept);
+  }
+  // Alike but not this package's companions' temporary files: the settings' and the folder
+  // probe's, the licence's, another package's, other lengths and characters, other companions.
+  const std::vector<std::string> others{
+      ".tmpAb3dE9",                 ".tmpAb3dE9.xml",
+      ".tmpAb3dE9.Quillon-arm64.etag", ".tmpAb3dE.Quillon-x64.etag",
+      ".tmpAb-dE9.Quillon-x64.etag", ".tmpAb3dE9.Quillon-x64.etag.old",
+      "tmpAb3dE9.Quillon-x64.etag",  ".tmpAb3dE9.Quillon-x64.msix",
+      ".tmpAb3dE9.Quillon-x64.part", "Quillon-x64.etag"};
+  for (const auto& name : others) test::write_file(world.package_dir() / name, "keep");
+  // The temporary-file facility makes files only; a link under such a name is someone else's.
+  const auto link = world.package_dir() / ".tmpZz9Zz9.Quillon-x64.etag";
+  std::filesystem::create_symlink(world.package_dir() / "Quillon-x64.etag", link);
+
+  world.state().busy = true;
+  EXPECT_EQ(prepare_download(world.app(), "x64").error().code, "BUSY");
+  for (const auto& leftover : leftovers) EXPECT_TRUE(std::filesystem::exists(leftover)) << leftover;
+  world.state().busy = false;
+
+  auto job = prepare_download(world.app(), "x64");
+  ASSERT_TRUE(job) << job.error().hint;
+  for (const auto& leftover : leftovers) EXPECT_FALSE(std::filesystem::exists(leftover)) << leftover;
+  for (const auto& name : others) EXPECT_EQ(test::read_file(world.package_dir() / name), "keep") << name;
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 TEST(PrepareDownload, ACompletePackageWithoutAnyAnswerIsUsed) {

@@ -1,6 +1,5 @@
 #include "install/installed_version.hpp"
 
-#include <array>
 #include <optional>
 #include <string>
 
@@ -12,8 +11,7 @@
 #include "core/settings_store.hpp"
 #include "core/text_util.hpp"
 #include "core/window_flags.hpp"
-#include "platform/file_attributes.hpp"
-#include "platform/files.hpp"
+#include "platform/cache_file_io.hpp"
 
 namespace qn {
 namespace {
@@ -26,20 +24,10 @@ constexpr std::size_t k_etag_read_limit = 64 * 1024;
 std::optional<std::string> read_etag(const fs::path& package) {
   fs::path path = package;
   path.replace_extension("etag");
-  // A pipe planted at the name would block the open; only a regular file is read.
-  if (platform::file_kind_following_links(path) != platform::FileKind::regular) return std::nullopt;
-  auto file = platform::open_file_for_reading(path);
-  if (!file) return std::nullopt;
-  std::string bytes;
-  std::array<char, 4096> buffer{};
-  while (bytes.size() <= k_etag_read_limit) {
-    auto read = platform::read_some(*file, buffer);
-    if (!read) return std::nullopt;
-    if (*read == 0) break;
-    bytes.append(buffer.data(), *read);
-  }
-  if (bytes.size() > k_etag_read_limit || !is_valid_utf8(bytes)) return std::nullopt;
-  const std::string_view trimmed = trim_ws(bytes);
+  // Read as every side file is: a link, pipe or device planted at the name is never opened.
+  auto bytes = platform::read_cache_file(path, k_etag_read_limit);
+  if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
+  const std::string_view trimmed = trim_ws(*bytes);
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }

@@ -1,6 +1,11 @@
 #include "install/install_flow.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "core/file_digest.hpp"
 #include "core/window_flags.hpp"
@@ -118,6 +123,26 @@ TEST_F(InstallFlow, ARegistrationRecordsTheVersionAndEtagAndRemovesTheDownload) 
   const json packages = state("packages.json");
   EXPECT_EQ(registered_versions(packages), std::vector<std::string>{"1.2.3.4"});
   EXPECT_NE(log().find("[install] recorded version 1.2.3.4 etag Some(\"\\\"abc\\\"\")"), std::string::npos) << log();
+}
+
+TEST_F(InstallFlow, AnEtagThatIsNoRegularFileIsNeverRead) {
+  // A link could make the record name another file's content; a pipe would block the flow.
+  const fs::path elsewhere = m_.root().parent_path() / "elsewhere.etag";
+  test::write_file(elsewhere, "\"not-ours\"");
+  const std::vector<std::pair<std::string, std::function<void(const fs::path&)>>> plants = {
+      {"link", [&](const fs::path& at) { fs::create_symlink(elsewhere, at); }},
+      {"pipe", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+  };
+  for (const auto& [kind, plant] : plants) {
+    SCOPED_TRACE(kind);
+    m_.winsim({"put", "packages.json", "/users/user", "[]"});
+    build_cached();
+    plant(pkg_dir() / "Quillon-x64.etag");
+    ASSERT_TRUE(install_package_flow(app_, false, false, InstallScope::default_scope, InstallIntent::none()));
+    EXPECT_TRUE(settings()["installed_etag"].is_null());
+    std::error_code ignored;
+    fs::remove(pkg_dir() / "Quillon-x64.etag", ignored);
+  }
 }
 
 TEST_F(InstallFlow, KeepMsixCountsOnlyAsTheValueTrue) {

@@ -209,11 +209,15 @@ TEST_F(RegisterForUser, WhatWindowsRefusesEndsWithTheAdviceForItsHresult) {
     m_.winsim({"drive-set", "C", "fixed", c.free_on_c, "."});
     test::build_package(package_, c.recipe, &test::store_signer());
     auto failed = register_for_user(app_, inputs());
-    ASSERT_FALSE(failed) << c.name;
+    EXPECT_TRUE(full_names().empty()) << c.name;
+    if (failed) {
+      ADD_FAILURE() << c.name << " was registered";
+      m_.winsim({"put", "packages.json", "/users/user", "[]"});
+      continue;
+    }
     EXPECT_EQ(failed.error().code, c.code) << c.name;
     EXPECT_EQ(failed.error().message, c.message) << c.name;
     EXPECT_TRUE(failed.error().hint.starts_with(c.hint_start)) << c.name << ": " << failed.error().hint;
-    EXPECT_TRUE(full_names().empty()) << c.name;
   }
 }
 

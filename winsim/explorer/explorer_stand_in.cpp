@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <expected>
+#include <string>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -49,14 +51,19 @@ bool has_app(const AppxPackage& package, std::string_view app_id) {
   return std::ranges::any_of(package.app_ids, [&](const std::string& id) { return equals_ascii_ci(id, app_id); });
 }
 
-// The registered package of the current user that holds the app.
-std::optional<AppxPackage> package_with_app(const std::filesystem::path& machine, const AppsFolderTarget& target) {
+// The registered package of the current user that holds the app, if any.
+std::expected<std::optional<AppxPackage>, std::string> package_with_app(const std::filesystem::path& machine,
+                                                                        const AppsFolderTarget& target) {
   auto packages = user_packages(machine, sim::current_user());
-  if (!packages) return std::nullopt;
+  if (!packages) return std::unexpected(packages.error());
   for (const auto& package : *packages) {
     if (equals_ascii_ci(package.family_name, target.family_name) && has_app(package, target.app_id)) return package;
   }
   return std::nullopt;
+}
+
+std::string not_found_message(std::string_view argument) {
+  return fmt::format("Windows cannot find '{}'. Make sure you typed the name correctly, and then try again.", argument);
 }
 
 std::uint32_t logon_session() {
@@ -75,16 +82,12 @@ std::optional<AppsFolderTarget> parse_apps_folder_argument(std::string_view argu
   return AppsFolderTarget{std::string(argument.substr(0, bang)), std::string(argument.substr(bang + 1))};
 }
 
-std::string not_found_message(std::string_view argument) {
-  return fmt::format("Windows cannot find '{}'. Make sure you typed the name correctly, and then try again.", argument);
-}
-
 int run_stand_in(const std::string& program, const std::vector<std::string>& args) {
   const auto machine = sim::root();
   if (!machine) return refuse("no simulated machine: QNSIM_ROOT is not set");
   const auto target = args.size() == 1 ? parse_apps_folder_argument(args[0]) : std::nullopt;
   std::optional<Fault> fault;
-  std::optional<AppxPackage> package;
+  std::expected<std::optional<AppxPackage>, std::string> package = std::nullopt;
   if (target) {
     auto taken = take_fault(*machine, k_fault_kind);
     if (!taken) return refuse("cannot read the faults: " + taken.error());
@@ -93,7 +96,7 @@ int run_stand_in(const std::string& program, const std::vector<std::string>& arg
   }
   // Explorer answers an app id that no registered package of the user holds with its message
   // box and starts nothing; the journal keeps the box's text, since nobody is there to see it.
-  const bool not_found = target && !fault && !package;
+  const bool not_found = target && !fault && package && !*package;
   nlohmann::json entry = {
       {"program", "explorer.exe"}, {"path", program}, {"argv", args}, {"pid", ::getpid()}, {"fault", fault.has_value()},
   };
@@ -103,6 +106,7 @@ int run_stand_in(const std::string& program, const std::vector<std::string>& arg
   }
   if (!target) return refuse("knows only: shell:AppsFolder\\<family>!<app>");
   if (fault) return refuse(fault->text.empty() ? "injected failure of explorer-launch" : fault->text);
+  if (!package) return refuse("cannot read the packages: " + package.error());
   if (not_found) {
     std::fputs(fmt::format("{}\n", not_found_message(args[0])).c_str(), stderr);
     return 1;
@@ -111,7 +115,7 @@ int run_stand_in(const std::string& program, const std::vector<std::string>& arg
   if (!pid) return refuse("cannot read the processes: " + pid.error());
   SimProcess app;
   app.pid = *pid;
-  app.image = fmt::format("{}\\{}", package->install_location, k_app_executable);
+  app.image = fmt::format("{}\\{}", (*package)->install_location, k_app_executable);
   app.session = logon_session();
   if (auto added = add_process(*machine, app); !added) return refuse("cannot start the app: " + added.error());
   return 0;

@@ -132,6 +132,70 @@ TEST_F(CommandFlowTest, DownloadVerifyAndInstallWithTheirEventsInOrder) {
   EXPECT_EQ(out.reply("app_info")["value"]["registered_version"], "1.2.3.4");
 }
 
+TEST_F(CommandFlowTest, AnInstallWithoutRoomToUnpackEndsWithTheSpaceAdvice) {
+  ASSERT_TRUE(world_);
+  const Output downloaded = invoke({
+      {{"invoke", "start_download"}, {"args", {{"mode", "guided"}}}},
+      {{"wait_event", {"download-done", "download-error"}}, {"timeout_ms", 60000}},
+  });
+  ASSERT_EQ(downloaded.exit_code, 0);
+  ASSERT_TRUE(downloaded.reply("start_download")["ok"]);
+
+  // Room for the download was there; now the system drive holds less than the unpacked package.
+  machine_.winsim({"drive-set", "C", "fixed", std::to_string(k_size / 2), "."});
+  const Output out = invoke({
+      {{"invoke", "set_language"}, {"args", {{"language", "en"}}}},
+      {{"invoke", "verify_package"}},
+      {{"invoke", "install_package"}, {"args", {{"firstInstall", true}}}},
+  });
+  ASSERT_EQ(out.exit_code, 0);
+  ASSERT_TRUE(out.reply("verify_package")["ok"]) << out.reply("verify_package").dump();
+  const auto installed = out.reply("install_package");
+  EXPECT_FALSE(installed["ok"]);
+  EXPECT_EQ(installed["value"]["code"], "0x80070070") << installed.dump();
+  EXPECT_EQ(installed["value"]["message"], "Not enough free space to unpack the MSIX");
+}
+
+TEST_F(CommandFlowTest, ALaunchThatExplorerRefusesIsUnconfirmed) {
+  const struct {
+    std::string name;
+    std::vector<std::vector<std::string>> registration;  // winsim calls
+  } cases[] = {
+      {"another family", {{"appx-register", "Ostrel.Pavik_1.2.3.4_x64__8k4nxul6s0gf2"}}},
+      {"another app id",
+       {{"appx-register", "Ostrel.Pavik_1.2.3.4_x64__7h3mwtk5r9fe1"},
+        {"put", "packages.json", "/users/user/0/applications", R"(["Main"])"}}},
+  };
+  for (const auto& c : cases) {
+    machine_.winsim({"put", "packages.json", "/users/user", "[]"});
+    for (const auto& call : c.registration) machine_.winsim(call);
+    const Output out = invoke({
+        {{"invoke", "set_language"}, {"args", {{"language", "en"}}}},
+        {{"invoke", "launch_app"}},
+    });
+    ASSERT_EQ(out.exit_code, 0) << c.name;
+    const auto launched = out.reply("launch_app");
+    EXPECT_FALSE(launched["ok"]) << c.name;
+    EXPECT_EQ(launched["value"]["code"], "LAUNCH_UNCONFIRMED") << c.name << ": " << launched.dump();
+
+    // Explorer showed its message and started nothing.
+    std::istringstream journal(test::read_file(machine_.root() / "journal.jsonl"));
+    json last_explorer;
+    for (std::string line; std::getline(journal, line);) {
+      const json entry = json::parse(line);
+      if (entry["program"] == "explorer.exe") last_explorer = entry;
+    }
+    EXPECT_EQ(last_explorer["message_box"],
+              "Windows cannot find 'shell:AppsFolder\\Ostrel.Pavik_7h3mwtk5r9fe1!App'. Make sure you typed the name "
+              "correctly, and then try again.")
+        << c.name;
+    const json processes = json::parse(test::read_file(machine_.root() / "processes.json"))["processes"];
+    for (const auto& process : processes) {
+      EXPECT_EQ(process["image"].get<std::string>().find("Ostrel.Pavik"), std::string::npos) << c.name;
+    }
+  }
+}
+
 TEST_F(CommandFlowTest, APausedDownloadResumesFromTheSavedBytes) {
   ASSERT_TRUE(world_);
   // Slow enough that the pause lands mid-way.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <expected>
+#include <string>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -24,6 +26,8 @@ constexpr std::string_view k_fault_kind = "explorer-launch";
 constexpr std::string_view k_app_executable = "Quillon.exe";
 // Processes the stand-in starts get ids from here up, clear of the machine's own.
 constexpr std::uint32_t k_first_app_pid = 5000;
+// The one application of the served app's packages, for a registration that lists none.
+constexpr std::string_view k_served_app_id = "App";
 
 int refuse(std::string_view why) {
   std::fputs(fmt::format("winsim explorer.exe: {}\n", why).c_str(), stderr);
@@ -42,13 +46,24 @@ std::expected<std::uint32_t, std::string> next_free_pid(const std::filesystem::p
   return pid;
 }
 
-std::optional<AppxPackage> registered_package(const std::filesystem::path& machine, std::string_view family) {
+bool has_app(const AppxPackage& package, std::string_view app_id) {
+  if (package.app_ids.empty()) return equals_ascii_ci(app_id, k_served_app_id);
+  return std::ranges::any_of(package.app_ids, [&](const std::string& id) { return equals_ascii_ci(id, app_id); });
+}
+
+// The registered package of the current user that holds the app, if any.
+std::expected<std::optional<AppxPackage>, std::string> package_with_app(const std::filesystem::path& machine,
+                                                                        const AppsFolderTarget& target) {
   auto packages = user_packages(machine, sim::current_user());
-  if (!packages) return std::nullopt;
+  if (!packages) return std::unexpected(packages.error());
   for (const auto& package : *packages) {
-    if (equals_ascii_ci(package.family_name, family)) return package;
+    if (equals_ascii_ci(package.family_name, target.family_name) && has_app(package, target.app_id)) return package;
   }
   return std::nullopt;
+}
+
+std::string not_found_message(std::string_view argument) {
+  return fmt::format("Windows cannot find '{}'. Make sure you typed the name correctly, and then try again.", argument);
 }
 
 std::uint32_t logon_session() {
@@ -72,28 +87,35 @@ int run_stand_in(const std::string& program, const std::vector<std::string>& arg
   if (!machine) return refuse("no simulated machine: QNSIM_ROOT is not set");
   const auto target = args.size() == 1 ? parse_apps_folder_argument(args[0]) : std::nullopt;
   std::optional<Fault> fault;
+  std::expected<std::optional<AppxPackage>, std::string> package = std::nullopt;
   if (target) {
     auto taken = take_fault(*machine, k_fault_kind);
     if (!taken) return refuse("cannot read the faults: " + taken.error());
     fault = std::move(*taken);
+    package = package_with_app(*machine, *target);
   }
-  const nlohmann::json entry = {
+  // Explorer answers an app id that no registered package of the user holds with its message
+  // box and starts nothing; the journal keeps the box's text, since nobody is there to see it.
+  const bool not_found = target && !fault && package && !*package;
+  nlohmann::json entry = {
       {"program", "explorer.exe"}, {"path", program}, {"argv", args}, {"pid", ::getpid()}, {"fault", fault.has_value()},
   };
+  if (not_found) entry["message_box"] = not_found_message(args[0]);
   if (auto journaled = sim::append_journal(*machine, entry); !journaled) {
     return refuse("cannot write the journal: " + journaled.error());
   }
   if (!target) return refuse("knows only: shell:AppsFolder\\<family>!<app>");
   if (fault) return refuse(fault->text.empty() ? "injected failure of explorer-launch" : fault->text);
-
-  // Windows shows its own "not found" message box for an app that is not registered; nothing starts.
-  const auto package = registered_package(*machine, target->family_name);
-  if (!package) return refuse(fmt::format("no app {} is registered for {}", target->family_name, sim::current_user()));
+  if (!package) return refuse("cannot read the packages: " + package.error());
+  if (not_found) {
+    std::fputs(fmt::format("{}\n", not_found_message(args[0])).c_str(), stderr);
+    return 1;
+  }
   auto pid = next_free_pid(*machine);
   if (!pid) return refuse("cannot read the processes: " + pid.error());
   SimProcess app;
   app.pid = *pid;
-  app.image = fmt::format("{}\\{}", package->install_location, k_app_executable);
+  app.image = fmt::format("{}\\{}", (*package)->install_location, k_app_executable);
   app.session = logon_session();
   if (auto added = add_process(*machine, app); !added) return refuse("cannot start the app: " + added.error());
   return 0;

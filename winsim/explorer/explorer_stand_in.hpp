@@ -18,9 +18,12 @@ struct AppsFolderTarget {
 std::optional<AppsFolderTarget> parse_apps_folder_argument(std::string_view argument);
 
 // Journals the call, then starts the app's process (a record in processes.json, image
-// `<install location>\Quillon.exe`) when the family is registered for the current user. Exit
-// code 0 when it started the app; 1 otherwise, with the reason on standard error, as a
-// stand-in that refuses does.
+// `<install location>\Quillon.exe`) when a package of the family registered for the current
+// user holds the app id (ignoring ASCII case; a registration without app ids holds "App").
+// Exit code 0 when it started the app. An app id that no registered package holds is refused
+// as Windows refuses it: explorer's "Windows cannot find '...'" message, journaled as
+// `message_box` and written to standard error, exit code 1, nothing started. What the
+// stand-in cannot do exits 1 with "winsim explorer.exe: ..." on standard error.
 int run_stand_in(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace winsim::explorer

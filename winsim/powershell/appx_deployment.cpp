@@ -9,8 +9,11 @@
 
 #include <fmt/format.h>
 
+#include "deployment_checks.hpp"
 #include "file_signature.hpp"
 #include "package_manifest.hpp"
+#include "platform/disk_space.hpp"
+#include "platform/env.hpp"
 #include "platform/registry.hpp"
 #include "script_form.hpp"
 #include "sim_store.hpp"
@@ -76,6 +79,29 @@ std::optional<ScriptReply> signature_failure(const qn::world::SignatureCheck& si
   return cmdlet_deployment_failure(cmdlet, k_cannot_open, fmt::format("Package could not be opened. ({})", signature.detail));
 }
 
+ScriptReply refused(std::string_view cmdlet, const DeploymentRefusal& refusal) {
+  return cmdlet_deployment_failure(cmdlet, refusal.hresult, refusal.text, refusal.detail);
+}
+
+std::optional<std::string> machine_cpu() {
+  auto cpu = qn::platform::sim::machine_fact("cpu");
+  if (!cpu || !cpu->is_string()) return std::nullopt;
+  return cpu->get<std::string>();
+}
+
+std::uint64_t machine_build() {
+  auto build = qn::platform::sim::machine_fact("build");
+  return build && build->is_number_unsigned() ? build->get<std::uint64_t>() : 0;
+}
+
+// Windows unpacks packages under the system drive's Program Files\WindowsApps.
+std::optional<std::uint64_t> system_drive_free_space() {
+  std::string drive = platform::get_env("SystemDrive").value_or("");
+  const bool is_drive = drive.size() == 2 && std::isalpha(static_cast<unsigned char>(drive[0])) && drive[1] == ':';
+  if (!is_drive) drive = "C:";
+  return platform::free_disk_space(drive + "\\");
+}
+
 // The package as the deployment names it: architecture in lower case, neutral when none.
 std::optional<AppxPackage> package_of(const PackageIdentity& identity) {
   const std::string arch = identity.architecture.empty() ? "neutral" : lower(identity.architecture);
@@ -94,15 +120,24 @@ ScriptReply deployment_failure(std::string_view hresult, std::string_view text) 
   return cmdlet_deployment_failure(k_cmdlet, hresult, text);
 }
 
-ScriptReply cmdlet_deployment_failure(std::string_view cmdlet, std::string_view hresult, std::string_view text) {
-  return ScriptReply{1, "",
-                     ps_line(fmt::format("{} : Deployment failed with HRESULT: {}, {}", cmdlet, hresult, text)) +
-                         ps_line(fmt::format("NOTE: For additional information, look for [ActivityId] {} in the Event "
-                                             "Log or use the command line Get-AppPackageLog -ActivityID {}",
-                                             k_activity, k_activity))};
+ScriptReply cmdlet_deployment_failure(std::string_view cmdlet, std::string_view hresult, std::string_view text,
+                                      std::string_view detail) {
+  std::string err = ps_line(fmt::format("{} : Deployment failed with HRESULT: {}, {}", cmdlet, hresult, text));
+  if (!detail.empty()) err += ps_line(detail);
+  err += ps_line(fmt::format("NOTE: For additional information, look for [ActivityId] {} in the Event Log or use the "
+                             "command line Get-AppPackageLog -ActivityID {}",
+                             k_activity, k_activity));
+  return ScriptReply{1, "", std::move(err)};
 }
 
-std::expected<AppxPackage, ScriptReply> check_deployable(const std::filesystem::path& machine,
+std::expected<void, ScriptReply> check_staging_space(const DeployablePackage& package, std::string_view cmdlet) {
+  if (auto refusal = space_refusal(package.unpacked_size, system_drive_free_space())) {
+    return std::unexpected(refused(cmdlet, *refusal));
+  }
+  return {};
+}
+
+std::expected<DeployablePackage, ScriptReply> check_deployable(const std::filesystem::path& machine,
                                                         std::string_view script_name, std::string_view cmdlet,
                                                         const std::filesystem::path& package) {
   const auto failure = [cmdlet](std::string_view hresult, std::string_view text) {
@@ -123,30 +158,38 @@ std::expected<AppxPackage, ScriptReply> check_deployable(const std::filesystem::
         "associated with it."));
   }
 
-  auto identity = read_package_identity(package);
-  if (!identity) return std::unexpected(failure(k_cannot_open, "Package could not be opened. (" + identity.error() + ")"));
+  auto manifest = read_package_manifest(package);
+  if (!manifest) return std::unexpected(failure(k_cannot_open, "Package could not be opened. (" + manifest.error() + ")"));
+  const PackageIdentity& identity = manifest->identity;
   auto signature = read_file_signature(machine, script_name, cmdlet, package);
   if (!signature) return std::unexpected(signature.error());
   if (auto refused = signature_failure(*signature, cmdlet)) return std::unexpected(*refused);
+  if (auto refusal = publisher_refusal(identity.publisher, signature->subject)) {
+    return std::unexpected(refused(cmdlet, *refusal));
+  }
   if (sideloading_refused()) {
     return std::unexpected(failure(
         k_sideloading_refused,
         "To install this application you need either a Windows developer license or a sideloading-enabled system."));
   }
 
-  auto incoming = package_of(*identity);
-  auto incoming_version = as_system_version(identity->version);
+  auto incoming = package_of(identity);
+  auto incoming_version = as_system_version(identity.version);
   if (!incoming || !incoming_version) {
     return std::unexpected(failure(k_cannot_open, "Package could not be opened. (its identity is invalid)"));
   }
-  return *incoming;
+  if (auto refusal = processor_refusal(identity.architecture, machine_cpu(), machine_build())) {
+    return std::unexpected(refused(cmdlet, *refusal));
+  }
+  incoming->app_ids = std::move(manifest->app_ids);
+  return DeployablePackage{.package = std::move(*incoming), .unpacked_size = manifest->unpacked_size};
 }
 
 std::expected<void, ScriptReply> add_appx_package(const std::filesystem::path& machine, std::string_view script_name,
                                                   const std::filesystem::path& package, bool force_shutdown) {
   auto checked = check_deployable(machine, script_name, k_cmdlet, package);
   if (!checked) return std::unexpected(checked.error());
-  auto incoming = std::optional<AppxPackage>(std::move(*checked));
+  auto incoming = std::optional<AppxPackage>(checked->package);
   auto incoming_version = as_system_version(incoming->version);
   const std::string user = qn::platform::sim::current_user();
   auto registered = user_packages(machine, user);
@@ -168,6 +211,7 @@ std::expected<void, ScriptReply> add_appx_package(const std::filesystem::path& m
     replaced.push_back(existing);
   }
   if (already_registered && replaced.empty()) return {};  // nothing to do
+  if (auto room = check_staging_space(*checked, k_cmdlet); !room) return std::unexpected(room.error());
 
   if (!replaced.empty()) {
     auto processes = list_processes(machine);

@@ -64,13 +64,14 @@ ScriptReply add_provisioned_package(const ScriptCall& call) {
   }
   auto incoming = check_deployable(call.machine, k_add_name, k_add_cmdlet, package);
   if (!incoming) return incoming.error();
+  if (auto room = check_staging_space(*incoming, k_add_cmdlet); !room) return room.error();
 
   // A newly provisioned version takes the place of the family's earlier one.
   auto removed = unprovision_packages(call.machine, [&](const AppxPackage& existing) {
-    return same_ignoring_case(existing.family_name, incoming->family_name);
+    return same_ignoring_case(existing.family_name, incoming->package.family_name);
   });
   if (!removed) return script_misfit(k_add_name, removed.error());
-  if (auto stored = provision_package(call.machine, *incoming); !stored) return script_misfit(k_add_name, stored.error());
+  if (auto stored = provision_package(call.machine, incoming->package); !stored) return script_misfit(k_add_name, stored.error());
   return ScriptReply{0, ps_line("") + ps_line("Path          :") + ps_line("Online        : True") +
                             ps_line("RestartNeeded : False"),
                      ""};

@@ -40,11 +40,12 @@ std::optional<AppxPackage> package_from_full_name(std::string_view full_name) {
       .full_name = std::string(full_name),
       .family_name = fmt::format("{}_{}", pieces[0], pieces[4]),
       .install_location = fmt::format("C:\\Program Files\\WindowsApps\\{}", full_name),
+      .app_ids = {},
   };
 }
 
 nlohmann::json package_to_json(const AppxPackage& package) {
-  return {
+  json record = {
       {"name", package.name},
       {"version", package.version},
       {"architecture", package.architecture},
@@ -54,6 +55,8 @@ nlohmann::json package_to_json(const AppxPackage& package) {
       {"family_name", package.family_name},
       {"install_location", package.install_location},
   };
+  if (!package.app_ids.empty()) record["applications"] = package.app_ids;
+  return record;
 }
 
 std::optional<AppxPackage> package_from_json(const json& value) {
@@ -72,6 +75,13 @@ std::optional<AppxPackage> package_from_json(const json& value) {
     auto it = value.find(member);
     if (it == value.end() || !it->is_string()) return std::nullopt;
     *field = it->get<std::string>();
+  }
+  if (auto apps = value.find("applications"); apps != value.end()) {
+    if (!apps->is_array()) return std::nullopt;
+    for (const auto& app : *apps) {
+      if (!app.is_string()) return std::nullopt;
+      package.app_ids.push_back(app.get<std::string>());
+    }
   }
   return package;
 }

@@ -22,12 +22,17 @@ struct AppxPackage {
   std::string full_name;    // name_version_architecture_resourceid_publisherid
   std::string family_name;  // name_publisherid
   std::string install_location;  // Windows form, under C:\Program Files\WindowsApps
+  // The Application Ids of its manifest, in manifest order; empty for a record made without a
+  // manifest (`winsim appx-register`), which stands for the served app's one application.
+  std::vector<std::string> app_ids;
 };
 
 // The package a full name stands for, installed where Windows would put it; nothing when the
 // text does not have the five pieces of a full name.
 std::optional<AppxPackage> package_from_full_name(std::string_view full_name);
 
+// A record's `applications` member is written only when it has app ids; read, it must be a
+// list of texts when present.
 nlohmann::json package_to_json(const AppxPackage& package);
 std::optional<AppxPackage> package_from_json(const nlohmann::json& value);
 

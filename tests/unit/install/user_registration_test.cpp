@@ -180,6 +180,47 @@ TEST_F(RegisterForUser, ADeploymentFailureIsMappedByItsHresult) {
   EXPECT_EQ(runs(), 1u);
 }
 
+TEST_F(RegisterForUser, WhatWindowsRefusesEndsWithTheAdviceForItsHresult) {
+  world::MsixRecipe other_publisher = test::package_recipe("1.2.3.4");
+  other_publisher.publisher = std::string(world::k_publisher_dn) + ", O=Ostrel";
+  const std::string unknown_failure =
+      "Use \"Preview feedback\" to review the summary. Check the following local details for private information "
+      "before sharing.\n";
+  const struct {
+    std::string name;
+    world::MsixRecipe recipe;
+    std::string free_on_c;
+    std::string code, message, hint_start;
+  } cases[] = {
+      {"another processor", test::package_recipe("1.2.3.4", "arm64"), "measure", "INSTALL_FAILED",
+       "Installation failed (unknown error)",
+       unknown_failure + "Add-AppxPackage : Deployment failed with HRESULT: 0x80073D10, The deployment operation failed "
+                         "because the package targets the wrong processor architecture."},
+      {"a publisher that is not the signer", other_publisher, "measure", "INSTALL_FAILED",
+       "Installation failed (unknown error)",
+       unknown_failure + "Add-AppxPackage : Deployment failed with HRESULT: 0x80073CF0, Package could not be opened.\r\n"
+                         "error 0x8007000B: The app manifest publisher name"},
+      {"no room on the system drive", test::package_recipe("1.2.3.4"), "1048576", "0x80070070",
+       "Not enough free space to unpack the MSIX",
+       "Check free space on the installation and system drives. Moving the download still requires space on the "
+       "installation drive to unpack the MSIX."},
+  };
+  for (const auto& c : cases) {
+    m_.winsim({"drive-set", "C", "fixed", c.free_on_c, "."});
+    test::build_package(package_, c.recipe, &test::store_signer());
+    auto failed = register_for_user(app_, inputs());
+    EXPECT_TRUE(full_names().empty()) << c.name;
+    if (failed) {
+      ADD_FAILURE() << c.name << " was registered";
+      m_.winsim({"put", "packages.json", "/users/user", "[]"});
+      continue;
+    }
+    EXPECT_EQ(failed.error().code, c.code) << c.name;
+    EXPECT_EQ(failed.error().message, c.message) << c.name;
+    EXPECT_TRUE(failed.error().hint.starts_with(c.hint_start)) << c.name << ": " << failed.error().hint;
+  }
+}
+
 TEST_F(RegisterForUser, TheSideloadingSwitchIsRepairedOnceForAnAdministratorWhoAllowsIt) {
   set_local_sideloading("0");
   auto user = register_for_user(app_, inputs(false, true));

@@ -1,5 +1,7 @@
 #include "powershell/appx_deployment.hpp"
 
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -30,6 +32,9 @@ class AppxDeployment : public ::testing::Test {
     recipe.arch = std::move(arch);
     return qn::test::build_package(dir_ / (version + ".msix"), recipe, signer);
   }
+  fs::path build(const std::string& file, const qn::world::MsixRecipe& recipe) const {
+    return qn::test::build_package(dir_ / file, recipe, &qn::test::store_signer());
+  }
   std::expected<void, ScriptReply> add(const fs::path& package, bool force = false) const {
     return add_appx_package(m_.root(), "add-appx-package", package, force);
   }
@@ -40,6 +45,13 @@ class AppxDeployment : public ::testing::Test {
   }
   static std::string failure(std::string_view hresult, std::string_view text) {
     return "Add-AppxPackage : Deployment failed with HRESULT: " + std::string(hresult) + ", " + std::string(text);
+  }
+  // The line Windows adds below the first, before the note.
+  static std::string second_line(const std::expected<void, ScriptReply>& result) {
+    if (result) return "success";
+    const std::string& err = result.error().err;
+    const auto start = err.find("\r\n") + 2;
+    return err.substr(start, err.find("\r\n", start) - start);
   }
   std::vector<std::string> served_registrations() const {
     std::vector<std::string> names;
@@ -93,6 +105,77 @@ TEST_F(AppxDeployment, RefusesPackagesWindowsWouldNotTrust) {
   EXPECT_EQ(first_line(add(dir_ / "missing.msix")),
             "Add-AppxPackage : Cannot find path '" + (dir_ / "missing.msix").string() + "' because it does not exist.");
   EXPECT_TRUE(served_registrations().empty());
+}
+
+TEST_F(AppxDeployment, RefusesWhatDoesNotFitTheMachine) {
+  qn::world::MsixRecipe arm64 = qn::test::package_recipe("1.2.3.4", "arm64");
+  qn::world::MsixRecipe other_publisher = qn::test::package_recipe("1.2.3.4");
+  other_publisher.publisher = std::string(qn::world::k_publisher_dn) + ", O=Ostrel";
+  const std::string unpackable_room = "5242880";  // half the package
+  const struct {
+    std::string name;
+    qn::world::MsixRecipe recipe;
+    std::string free_on_c;
+    std::string first, second;
+  } cases[] = {
+      {"another processor", arm64, "measure",
+       failure("0x80073D10", "The deployment operation failed because the package targets the wrong processor architecture."),
+       "NOTE: For additional information, look for [ActivityId] 5f1c2a9e-3b7d-4e60-9a41-0c8d2e7b6f13 in the Event Log "
+       "or use the command line Get-AppPackageLog -ActivityID 5f1c2a9e-3b7d-4e60-9a41-0c8d2e7b6f13"},
+      {"a publisher that is not the signer", other_publisher, "measure", failure("0x80073CF0", "Package could not be opened."),
+       "error 0x8007000B: The app manifest publisher name (" + other_publisher.publisher +
+           ") must match the subject name of the signing certificate (" + std::string(qn::world::k_publisher_dn) + ")."},
+      {"no room on the system drive", qn::test::package_recipe("1.2.3.4"), unpackable_room,
+       failure("0x80070070", "There is not enough space on the disk."),
+       "NOTE: For additional information, look for [ActivityId] 5f1c2a9e-3b7d-4e60-9a41-0c8d2e7b6f13 in the Event Log "
+       "or use the command line Get-AppPackageLog -ActivityID 5f1c2a9e-3b7d-4e60-9a41-0c8d2e7b6f13"},
+  };
+  for (const auto& c : cases) {
+    m_.winsim({"drive-set", "C", "fixed", c.free_on_c, "."});
+    const auto result = add(build(c.name + ".msix", c.recipe));
+    EXPECT_EQ(first_line(result), c.first) << c.name;
+    EXPECT_EQ(second_line(result), c.second) << c.name;
+    EXPECT_TRUE(served_registrations().empty()) << c.name;
+  }
+}
+
+TEST_F(AppxDeployment, AnArm64MachineRunsX64PackagesFromWindows11On) {
+  m_.set_fact("cpu", "arm64");
+  const fs::path x64 = build("1.2.3.4");
+  m_.set_fact("build", "19045");
+  EXPECT_EQ(first_line(add(x64)),
+            failure("0x80073D10", "The deployment operation failed because the package targets the wrong processor architecture."));
+  m_.set_fact("build", "22000");
+  EXPECT_EQ(first_line(add(x64)), "success");
+  EXPECT_EQ(first_line(add(build("1.2.3.5", &qn::test::store_signer(), "arm64"))), "success");
+}
+
+TEST_F(AppxDeployment, UnpacksOnTheDriveSystemDriveNames) {
+  const fs::path package = build("1.2.3.4");
+  const auto size = fs::file_size(package);
+  m_.winsim({"drive-set", "C", "fixed", std::to_string(size), "."});
+  m_.winsim({"drive-set", "D", "fixed", "4096", "."});
+  ::setenv("SystemDrive", "D:", 1);
+  EXPECT_EQ(first_line(add(package)), failure("0x80070070", "There is not enough space on the disk."));
+  ::setenv("SystemDrive", "C:", 1);
+  EXPECT_EQ(first_line(add(package)), "success") << "the unpacked files fit in the file's size";
+
+  // Adding the registered package again unpacks nothing.
+  m_.winsim({"drive-set", "C", "fixed", "4096", "."});
+  EXPECT_EQ(first_line(add(package)), "success");
+  // An unreadable drive is not judged.
+  m_.winsim({"drive-set", "C", "fixed", "unreadable", "."});
+  EXPECT_EQ(first_line(add(build("1.2.3.5"))), "success");
+}
+
+TEST_F(AppxDeployment, RecordsTheAppIdsOfTheManifest) {
+  ASSERT_EQ(first_line(add(build("1.2.3.4"))), "success");
+  const json state = json::parse(qn::test::read_file(m_.root() / "packages.json"));
+  json served;
+  for (const auto& package : state["users"]["user"]) {
+    if (package["name"] == "Ostrel.Pavik") served = package;
+  }
+  EXPECT_EQ(served["applications"], json::array({"App"}));
 }
 
 TEST_F(AppxDeployment, FollowsTheSideloadingPolicy) {

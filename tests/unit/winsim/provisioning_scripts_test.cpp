@@ -49,6 +49,39 @@ TEST(ProvisioningStandIn, ProvisionsAValidPackageOnlyForAnAdministratorAndCanBeT
       << broken->stderr_bytes;
 }
 
+TEST(ProvisioningStandIn, RefusesWhatDoesNotFitTheMachine) {
+  test::SimMachine m;
+  m.enter();
+  ::setenv("QNSIM_ELEVATED", "1", 1);
+  test::trust_signer(m.root(), test::store_signer());
+  const auto stage = m.root().parent_path() / "stage";
+  const auto x64 = test::build_package(stage / "x64.msix", test::package_recipe(), &test::store_signer());
+  const auto arm64 =
+      test::build_package(stage / "arm64.msix", test::package_recipe("1.2.3.4", "arm64"), &test::store_signer());
+  const auto license = stage / "Quillon-License.xml";
+  test::write_file(license, "<License/>");
+
+  auto wrong_processor = run_powershell(add_provisioned_script(arm64, license));
+  ASSERT_TRUE(wrong_processor);
+  EXPECT_EQ(wrong_processor->status, 1);
+  EXPECT_TRUE(wrong_processor->stderr_bytes.starts_with(
+      "Add-AppxProvisionedPackage : Deployment failed with HRESULT: 0x80073D10, The deployment operation failed because "
+      "the package targets the wrong processor architecture.\r\n"))
+      << wrong_processor->stderr_bytes;
+
+  m.winsim({"drive-set", "C", "fixed", "4096", "."});
+  auto no_room = run_powershell(add_provisioned_script(x64, license));
+  ASSERT_TRUE(no_room);
+  EXPECT_EQ(no_room->status, 1);
+  EXPECT_TRUE(no_room->stderr_bytes.starts_with(
+      "Add-AppxProvisionedPackage : Deployment failed with HRESULT: 0x80070070, There is not enough space on the disk.\r\n"))
+      << no_room->stderr_bytes;
+
+  auto read = run_powershell(k_query_provisioned_script);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->stdout_bytes, "ABSENT\r\n");
+}
+
 TEST(ProvisioningStandIn, AnEmptyMachineAnswersAbsent) {
   test::SimMachine m;
   m.enter();

@@ -384,6 +384,8 @@ struct SilentRefusal {
   bool downloads;  // whether the refusal comes after the package was fetched
 };
 
+void PrintTo(const SilentRefusal& refusal, std::ostream* out) { *out << refusal.name; }
+
 class SilentRefusals : public HeadlessRuns, public ::testing::WithParamInterface<SilentRefusal> {};
 
 TEST_P(SilentRefusals, EndTheRunWithTheirErrorAndExitCode) {

@@ -42,7 +42,8 @@ TEST(StartDownload, ACompletePackageIsAnsweredFromTheCacheWithoutAWorker) {
   EXPECT_FALSE(world.state().busy);
 
   // Recorded as a normal start is: the pending record, and the chosen package forgotten.
-  const nlohmann::json pending = load_settings(world.app())["pending"];
+  const nlohmann::json pending = load_settings(world.app()).value("pending", nlohmann::json());
+  ASSERT_TRUE(pending.is_object()) << pending.dump();
   EXPECT_EQ(pending["arch"], "x64");
   EXPECT_EQ(pending["mode"], "quick");
   EXPECT_EQ(pending["phase"], "download");

@@ -360,9 +360,11 @@ TEST(SegmentedTransfer, ARangeThatEndsEarlyIsRetriedWithItsProgressSaved) {
   Attempt attempt(world);
   const auto outcome = attempt.run_cdn(1);
   EXPECT_EQ(outcome.kind, AttemptKind::Retry);
-  EXPECT_EQ(outcome.error, (CmdError{"NETWORK_ERROR", "Network connection failed",
-                                     "Unable to reach the official CDN (Segment stream closed early (1048576 / 8388608)). "
-                                     "Check the network or proxy and retry. Valid checkpoints will be reused."}));
+  EXPECT_EQ(outcome.error.code, "NETWORK_ERROR");
+  EXPECT_EQ(outcome.error.message, "Network connection failed");
+  EXPECT_EQ(outcome.error.hint,
+            "Unable to reach the official CDN (Segment stream closed early (1048576 / 8388608)). Check the network or proxy "
+            "and retry. Valid checkpoints will be reused.");
   const auto plan = attempt.stored_plan();
   ASSERT_TRUE(plan);
   ASSERT_EQ(plan->segments.size(), 3u);

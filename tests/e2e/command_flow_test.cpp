@@ -65,11 +65,13 @@ class CommandFlowTest : public ::testing::Test {
     else world_ = std::move(*started);
   }
 
-  Output invoke(const std::vector<json>& script) {
+  Output invoke(const std::vector<json>& script, const std::vector<std::string>& start_options = {}) {
     std::string input;
     for (const auto& line : script) input += line.dump() + "\n";
     test::ProcessRecipe recipe;
-    recipe.argv = {QN_INVOKE_EXE, "--script=-"};
+    recipe.argv = {QN_INVOKE_EXE};
+    recipe.argv.insert(recipe.argv.end(), start_options.begin(), start_options.end());
+    recipe.argv.push_back("--script=-");
     recipe.env_set = machine_.env();
     recipe.env_unset = {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"};
     recipe.input = input;
@@ -81,6 +83,21 @@ class CommandFlowTest : public ::testing::Test {
     for (std::string line; std::getline(lines, line);) out.lines.push_back(nlohmann::ordered_json::parse(line));
     EXPECT_EQ(result.err, "");
     return out;
+  }
+
+  std::filesystem::path data_dir() const {
+    return machine_.local_app_data() / "org.vemnu.quillon-installer";
+  }
+
+  // The journal entries of one stand-in program, in order.
+  std::vector<json> journal_of(const std::string& program) const {
+    std::vector<json> entries;
+    std::istringstream lines(test::read_file(machine_.root() / "journal.jsonl"));
+    for (std::string line; std::getline(lines, line);) {
+      json entry = json::parse(line);
+      if (entry["program"] == program) entries.push_back(std::move(entry));
+    }
+    return entries;
   }
 
   std::filesystem::path package_dir() const {
@@ -263,6 +280,57 @@ TEST_F(CommandFlowTest, TheMachineChecksAndTheLogViewInTheSavedLanguage) {
   const std::string text = log["value"];
   EXPECT_NE(text.find("[env] fail os: Windows 10 2004 (Build 19040)"), std::string::npos) << text;
   EXPECT_EQ(text.find(machine_.root().string()), std::string::npos) << text;
+}
+
+// The elevated copy started here is qn-invoke itself, which ends at once on arguments without a
+// command; what matters is what the asker logged, handed over and asked of its shell.
+TEST_F(CommandFlowTest, RestartElevatedHandsOverTheResumeArgumentsAndAsksToExit) {
+  ASSERT_TRUE(world_);
+  const std::filesystem::path pkg_dir = dir_.path() / "my packages";
+  struct Case {
+    const char* consent;
+    bool accepted;
+    std::vector<std::string> log_lines;
+  };
+  const Case cases[] = {
+      {"accept", true, {"[elevate] request: install", "[elevate] accepted, handing over to elevated instance"}},
+      {"decline", false, {"[elevate] request: install", "[elevate] [UAC_CANCELLED] Administrator permission was not granted"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.consent);
+    machine_.set_fact("uac_consent", c.consent);
+    std::filesystem::remove(machine_.root() / "journal.jsonl");
+    std::filesystem::remove(data_dir() / "installer.log");
+    const Output out = invoke({{{"invoke", "set_language"}, {"args", {{"language", "en"}}}},
+                               {{"invoke", "restart_elevated_cmd"}, {"args", {{"action", "install"}, {"firstInstall", true}}}}},
+                              {"--pkg-dir=" + pkg_dir.string()});
+    EXPECT_EQ(out.exit_code, 0);
+    const auto reply = out.reply("restart_elevated_cmd");
+    EXPECT_EQ(reply["ok"], c.accepted) << reply.dump();
+    if (c.accepted) {
+      EXPECT_EQ(reply["value"], nullptr);
+    } else {
+      EXPECT_EQ(reply["value"]["code"], "UAC_CANCELLED");
+    }
+    std::vector<std::string> exits;
+    for (const auto& line : out.lines) {
+      if (line.contains("exit")) exits.push_back(line.dump());
+    }
+    EXPECT_EQ(exits, c.accepted ? std::vector<std::string>{R"({"exit":0})"} : std::vector<std::string>{});
+
+    const std::vector<json> prompts = journal_of("uac-elevate");
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0]["argv"], json({"--resume=install", "--pkg-dir=" + pkg_dir.string(),
+                                        "--data-dir=" + machine_.local_app_data().string(), "--resume-first-install"}));
+    EXPECT_EQ(prompts[0]["started"], c.accepted);
+
+    std::vector<std::string> elevate_lines;
+    std::istringstream log(test::read_file(data_dir() / "installer.log"));
+    for (std::string line; std::getline(log, line);) {
+      if (const auto at = line.find("[elevate]"); at != std::string::npos) elevate_lines.push_back(line.substr(at));
+    }
+    EXPECT_EQ(elevate_lines, c.log_lines);
+  }
 }
 
 }  // namespace

@@ -371,5 +371,78 @@ TEST_F(HeadlessRuns, DiagnosisPrintsThePrettyReportInOneWrite) {
   EXPECT_EQ(compact["ok"], report["ok"]);
 }
 
+// Refusals of the silent installation that the user or the machine's owner must resolve: each is
+// printed as its error, as JSON and as the text line, with the exit code of its kind.
+struct SilentRefusal {
+  const char* name;
+  std::vector<std::vector<std::string>> machine_changes;  // winsim commands
+  bool elevated;
+  json faults;
+  bool registered;
+  int exit_code;
+  json error;
+  bool downloads;  // whether the refusal comes after the package was fetched
+};
+
+void PrintTo(const SilentRefusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class SilentRefusals : public HeadlessRuns, public ::testing::WithParamInterface<SilentRefusal> {};
+
+TEST_P(SilentRefusals, EndTheRunWithTheirErrorAndExitCode) {
+  const SilentRefusal& c = GetParam();
+  for (const auto& change : c.machine_changes) machine_.winsim(change);
+  if (c.registered) machine_.winsim({"appx-register", k_full_name});
+  if (c.elevated) extra_env_["QNSIM_ELEVATED"] = "1";
+  serve(scenario("1.2.3.4", c.faults));
+
+  const json refused = run_json({"-s"}, c.exit_code);
+  EXPECT_EQ(refused, json({{"error", c.error}, {"exit_code", c.exit_code}}));
+  const auto text = run({"--install", "--silent"});
+  EXPECT_EQ(text.exit_code, c.exit_code);
+  EXPECT_EQ(text.out, "failed: [" + c.error["code"].get<std::string>() + "] " + c.error["message"].get<std::string>() + " " +
+                          c.error["hint"].get<std::string>() + "\n");
+  EXPECT_EQ(package_gets() > 0, c.downloads);
+  EXPECT_EQ(registered().empty(), !c.registered) << "nothing was installed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Silent, SilentRefusals,
+    ::testing::Values(
+        SilentRefusal{"PolicyBlocked",
+                      {{"reg-set", "HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows\\Appx", "AllowAllTrustedApps", "REG_DWORD", "0"}},
+                      false,
+                      json::array(),
+                      false,
+                      1,
+                      {{"code", "POLICY_BLOCKED"},
+                       {"message", "Sideloading is disabled by organization policy"},
+                       {"hint", "Contact your administrator. Group Policy will not be changed."}},
+                      false},
+        // The run never allows the repair, so an administrator is asked to confirm it in the wizard.
+        SilentRefusal{"RepairRequired",
+                      {{"service-set", "AppXSvc", "disabled"}},
+                      true,
+                      json::array(),
+                      false,
+                      2,
+                      {{"code", "REPAIR_REQUIRED"},
+                       {"message", "System changes require confirmation"},
+                       {"hint",
+                        "Allow restoring AppXSvc and ClipSVC or enabling local sideloading of trusted apps as needed? "
+                        "Group Policy will not be changed."}},
+                      true},
+        // The Store answers 503 in every scenario; here the CDN's head fails too.
+        SilentRefusal{"UpdateUnconfirmed",
+                      {},
+                      false,
+                      json::array({{{"endpoint", "cdn.head"}, {"kind", "status"}, {"status", 503}}}),
+                      true,
+                      1,
+                      {{"code", "UPDATE_UNCONFIRMED"},
+                       {"message", "Could not confirm an update"},
+                       {"hint", "Installed v1.2.3.4; unable to confirm latest version (Ostrel CDN HTTP 503; Microsoft Store HTTP 503)"}},
+                      false}),
+    [](const ::testing::TestParamInfo<SilentRefusal>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace qn

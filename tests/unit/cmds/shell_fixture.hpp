@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "awaited_command.hpp"
 #include "cmds/arg_readers.hpp"
 #include "cmds/command_table.hpp"
 #include "cmds/reply.hpp"
@@ -60,11 +61,6 @@ class ScriptedDialogs final : public DialogPort {
   std::deque<DialogPick> picks_;
 };
 
-struct Answer {
-  bool ok = false;
-  nlohmann::ordered_json value;
-};
-
 class ShellCommandsFixture : public ::testing::Test {
  protected:
   ShellCommandsFixture() {
@@ -81,16 +77,7 @@ class ShellCommandsFixture : public ::testing::Test {
 
   // Runs one command body with the arguments and waits (bounded) for its one answer.
   Answer run(void (*body)(const cmds::Invocation&), std::string_view name, nlohmann::json args = nlohmann::json::object()) {
-    auto promise = std::make_shared<std::promise<Answer>>();
-    auto future = promise->get_future();
-    cmds::Reply reply([promise](bool ok, nlohmann::ordered_json value) { promise->set_value(Answer{ok, std::move(value)}); });
-    const cmds::Args reader(name, args);
-    body(cmds::Invocation{app, reader, reply});
-    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-      ADD_FAILURE() << name << " never answered";
-      return {};
-    }
-    return future.get();
+    return run_command(app, body, name, args);
   }
 
   void set_busy(bool busy) { download::get_download_state(app)->busy = busy; }

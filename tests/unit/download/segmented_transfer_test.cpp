@@ -349,5 +349,47 @@ TEST(SegmentedTransfer, KilledMidTransferAndStartedAgain) {
   EXPECT_EQ(range_starts(second), cursors);
 }
 
+// One worker (one connection) over 24 MiB in three 8 MiB ranges: the first range is the one
+// whose answer ends after 1 MiB.
+TEST(SegmentedTransfer, ARangeThatEndsEarlyIsRetriedWithItsProgressSaved) {
+  test::DownloadWorld world;
+  world.set_file(test::pattern_bytes(24 * MiB), "\"c\"");
+  world.change_faults([](test::ServerFaults& faults) { faults.short_after = 1 * MiB; });
+  world.start();
+  sources::invalidate_cdn_cache(world.cdn_url());  // the probe's answer of an earlier test
+  Attempt attempt(world);
+  const auto outcome = attempt.run_cdn(1);
+  EXPECT_EQ(outcome.kind, AttemptKind::Retry);
+  EXPECT_EQ(outcome.error.code, "NETWORK_ERROR");
+  EXPECT_EQ(outcome.error.message, "Network connection failed");
+  EXPECT_EQ(outcome.error.hint,
+            "Unable to reach the official CDN (Segment stream closed early (1048576 / 8388608)). Check the network or proxy "
+            "and retry. Valid checkpoints will be reused.");
+  const auto plan = attempt.stored_plan();
+  ASSERT_TRUE(plan);
+  ASSERT_EQ(plan->segments.size(), 3u);
+  EXPECT_EQ(plan->segments[0].cursor, 1 * MiB);
+  EXPECT_EQ(count_partial_bytes(world.package()), 1 * MiB);
+  EXPECT_FALSE(std::filesystem::exists(world.package()));
+}
+
+// A part file that cannot grow to the package's size (the process may write at most 1 MiB per
+// file) fails before any range is asked for, in the child so the limit stays there.
+TEST(SegmentedTransfer, APartFileThatCannotBePreAllocatedIsFatal) {
+  test::DownloadWorld world;
+  world.set_file(test::pattern_bytes(24 * MiB), "\"a\"");
+  world.start();
+  test::ProcessRecipe recipe;
+  recipe.argv = {"/bin/bash", "-c", "ulimit -f 1024; trap '' XFSZ; exec \"$0\" \"$@\"", QN_DOWNLOAD_CHILD_EXE,
+                 world.cdn_url(), world.package().string()};
+  recipe.env_set = world.machine().env();
+  recipe.limit = 30s;
+  const auto result = test::run_process(recipe);
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_EQ(result.out, "error IO_ERROR\tUnable to pre-allocate disk space\tFile too large (os error 27)\n");
+  EXPECT_TRUE(world.gets().empty()) << "refused before any range was asked for";
+  EXPECT_FALSE(std::filesystem::exists(world.package()));
+}
+
 }  // namespace
 }  // namespace qn::download

@@ -1,10 +1,12 @@
 #include "install/install_command.hpp"
 
+#include "core/pending.hpp"
 #include "flow_fixture.hpp"
 
 namespace qn {
 namespace {
 
+namespace fs = std::filesystem;
 using nlohmann::json;
 
 class InstallCommand : public test::FlowTest {};
@@ -51,6 +53,34 @@ TEST_F(InstallCommand, AnElevatedCopyForAnotherAccountMustConfirmMachineScope) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), (CmdError{"MACHINE_CONFIRMATION_REQUIRED", "Confirm machine provisioning first", ""}));
   EXPECT_FALSE(settings().contains("history"));
+}
+
+TEST_F(InstallCommand, AChangedVersionOrRegistrationEndsThePendingRecord) {
+  struct Case {
+    const char* name;
+    const char* registered;  // "" for none
+    const char* expected_update;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"the package is not the announced update", "1.0.0.0", "1.2.3.5", "PACKAGE_VERSION_CHANGED"},
+      {"the app went away before its update", "", "1.2.3.4", "REGISTRATION_CHANGED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_.winsim({"put", "packages.json", "/users/user", "[]"});
+    if (*c.registered) register_version(c.registered);
+    build_cached();
+    // A record left by an earlier step of the wizard, which this run replaces and then ends.
+    save_pending(app_, "x64", "guided", "download");
+    auto result = install_package(app_, InstallPackageArgs{.expected_update = c.expected_update});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, c.code);
+    EXPECT_TRUE(settings()["pending"].is_null()) << settings().dump();
+    EXPECT_EQ(settings()["history"][0]["code"], c.code) << "the newest entry";
+    EXPECT_EQ(settings()["history"][0]["status"], "failed");
+    EXPECT_TRUE(fs::exists(cached())) << "the package is kept";
+  }
 }
 
 }  // namespace

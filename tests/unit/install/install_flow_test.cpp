@@ -214,5 +214,39 @@ TEST_F(InstallFlow, ForceShutdownClosesTheRunningAppAndInstalls) {
   EXPECT_EQ(result->version, "1.2.3.4");
 }
 
+TEST_F(InstallFlow, APackageAnElevatedCopyForAnotherAccountCannotReachIsNamedSo) {
+  const CmdError unreachable{
+      "CROSS_ACCOUNT_PATH_UNREACHABLE", "Elevated administrator session cannot access package path",
+      "The package may reside on a per-user mapped network drive. Copy the .msix file to a shared local folder "
+      "(e.g. C:\\Users\\Public\\Downloads) and retry."};
+  const CmdError no_package{"NO_PACKAGE", "Package file not found",
+                            "Please finish downloading or select a valid local .msix file first."};
+  // A chosen package behind a link to nothing: its attributes cannot be read.
+  const fs::path dangling = m_.root().parent_path() / "Quillon.msix";
+  fs::create_symlink(m_.root().parent_path() / "on a drive of the asker", dangling);
+  ctx_->data_dir.set(m_.root().parent_path() / "other-account");
+  elevate();
+  struct Case {
+    const char* name;
+    InstallScope scope;
+    std::optional<fs::path> local;
+    bool elevated;
+    CmdError error;
+  };
+  const Case cases[] = {
+      {"the asker's download, provisioned", InstallScope::machine, std::nullopt, true, unreachable},
+      {"a chosen package, for the user", InstallScope::user, dangling, true, unreachable},
+      {"the same chosen package without elevation", InstallScope::user, dangling, false, no_package},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.elevated) elevate();
+    else ::unsetenv("QNSIM_ELEVATED");
+    ctx_->local_msix.set(c.local);
+    EXPECT_EQ(install_package_flow(app_, false, false, c.scope, InstallIntent::none()), Result<FlowResult>(std::unexpected(c.error)));
+  }
+  EXPECT_TRUE(calls().empty()) << "refused before Windows is asked anything";
+}
+
 }  // namespace
 }  // namespace qn

@@ -6,11 +6,13 @@
 #include <fmt/format.h>
 
 #include "platform/env.hpp"
+#include "platform/files.hpp"
 #include "platform/process.hpp"
 #include "platform/registry.hpp"
 #include "platform/system_facts.hpp"
 #include "ps_literals.hpp"
 #include "script_form.hpp"
+#include "sim_files_in_use.hpp"
 #include "state/appx_packages.hpp"
 
 namespace winsim::powershell {
@@ -28,6 +30,15 @@ bool like(std::string_view text, std::string_view pattern) { return ps_like(text
 // What Windows PowerShell reports when -AllUsers or -Online is asked for without elevation.
 constexpr std::string_view k_needs_elevation =
     "Get-AppxPackage : The requested operation requires elevation.";
+
+// .NET names the file it could not delete; only a running image is refused that way here.
+std::string directory_delete_message(const fs::path& folder, const std::error_code& error) {
+  if (error == qn::platform::sim::image_in_use_error()) {
+    const auto image = qn::platform::sim::RunningImages::of_current_machine().image_inside(folder);
+    return fmt::format("Access to the path '{}' is denied.", image.value_or(folder.filename().string()));
+  }
+  return error.message();
+}
 
 }  // namespace
 
@@ -141,14 +152,16 @@ ScriptReply remove_app_data(const ScriptCall& call) {
   const fs::file_status status = fs::symlink_status(path, error);
   if (fs::is_symlink(status)) return ps_error("App data path is a link");
   if (fs::is_directory(status)) {
-    // Links inside are removed as links, never followed.
-    fs::remove_all(path, error);
-    if (error) {
-      return ps_error(fmt::format("Exception calling \"Delete\" with \"2\" argument(s): \"{}\"", error.message()));
+    // Links inside are removed as links, never followed; a file a process runs from stays,
+    // with the folders holding it, and the rest goes, as Directory.Delete leaves them.
+    if (auto removed = qn::platform::remove_tree(path); !removed) {
+      return ps_error(fmt::format("Exception calling \"Delete\" with \"2\" argument(s): \"{}\"",
+                                  directory_delete_message(path, removed.error())));
     }
   } else if (fs::exists(status)) {
-    fs::remove(path, error);
-    if (error) return ps_error(fmt::format("Remove-Item : {}", error.message()));
+    if (auto removed = qn::platform::remove_file(path); !removed) {
+      return ps_error(fmt::format("Remove-Item : {}", removed.error().message()));
+    }
   }
   if (fs::exists(fs::symlink_status(path, error))) return ps_error("App data still present");
   return ScriptReply{0, "", ""};

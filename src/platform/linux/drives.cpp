@@ -26,16 +26,7 @@ DriveType drive_type(std::string_view root) {
 std::string system_path_text(const std::filesystem::path& path) {
   auto machine = sim::root();
   if (!machine) return path.string();
-  auto location = sim::locate_on_drive(sim::read_drives(*machine), path);
-  if (!location) return path.string();
-  std::string text{location->drive.letter, ':', '\\'};
-  bool first = true;
-  for (const auto& part : location->below) {
-    if (!first) text += '\\';
-    text += part.string();
-    first = false;
-  }
-  return text;
+  return sim::drive_path_text(sim::read_drives(*machine), path).value_or(path.string());
 }
 
 }  // namespace qn::platform

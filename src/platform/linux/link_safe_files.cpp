@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "sim_files_in_use.hpp"
+
 namespace qn::platform {
 namespace {
 
@@ -148,6 +150,7 @@ std::expected<void, std::string> replace_file_content(const std::filesystem::pat
   if (auto written = write_all(handle.get(), bytes); !written) return discard(written.error());
   if (::fsync(handle.get()) != 0) return discard(os_error_text(errno));
   if (::close(handle.release()) != 0) return discard(os_error_text(errno));
+  if (auto refused = sim::refusal_to_delete(path)) return discard(os_error_text(*refused));
   if (::rename(temporary.c_str(), path.c_str()) != 0) return discard(os_error_text(errno));
   return {};
 }

@@ -101,6 +101,19 @@ std::optional<DriveLocation> locate_on_drive(const std::vector<SimDrive>& drives
   return best;
 }
 
+std::optional<std::string> drive_path_text(const std::vector<SimDrive>& drives, const fs::path& path) {
+  auto location = locate_on_drive(drives, path);
+  if (!location) return std::nullopt;
+  std::string text{location->drive.letter, ':', '\\'};
+  bool first = true;
+  for (const auto& part : location->below) {
+    if (!first) text += '\\';
+    text += part.string();
+    first = false;
+  }
+  return text;
+}
+
 std::optional<DrivePathText> parse_drive_path_text(std::string_view text) {
   if (text.size() < 2 || text[1] != ':') return std::nullopt;
   char letter = text[0];

@@ -43,6 +43,9 @@ struct DriveLocation {
 };
 std::optional<DriveLocation> locate_on_drive(const std::vector<SimDrive>& drives, const std::filesystem::path& path);
 
+// The absolute path as Windows writes it ("C:\Users\..."), when a drive holds it.
+std::optional<std::string> drive_path_text(const std::vector<SimDrive>& drives, const std::filesystem::path& path);
+
 // A path written from a drive letter ("D:", "D:\x\y", "d:/x"): the upper-case letter and the
 // part after the root, its separators turned into this machine's. A ".." component is refused,
 // so that no text reaches outside its drive's folder.

@@ -161,6 +161,33 @@ TEST_F(Uninstall, LinksInsideTheDataFolderAreRemovedWithoutBeingFollowed) {
   EXPECT_EQ(test::read_file(outside.path() / "LocalState" / "db.sqlite"), "chats");
 }
 
+TEST_F(Uninstall, AProgramRunningFromTheAppDataLeavesAWarningAndTheRestOfTheDataGoes) {
+  // The close step stops only what runs from the package's install folder.
+  make_app_data(own_data());
+  fs::create_directories(own_data() / "LocalCache");
+  test::write_file(own_data() / "LocalCache" / "QuillonHelper.exe", "helper program");
+  m_.winsim({"process-add", "5000", k_image});
+  m_.winsim({"process-add", "5001",
+             "C:\\Users\\user\\AppData\\Local\\Packages\\Ostrel.Pavik_7h3mwtk5r9fe1\\LocalCache\\QuillonHelper.exe"});
+
+  auto warnings = run_uninstall_package(app_, true);
+  ASSERT_TRUE(warnings) << warnings.error().code << " " << warnings.error().hint;
+  const std::string warning =
+      "Clean up app data Exception calling \"Delete\" with \"2\" argument(s): \"Access to the path "
+      "'QuillonHelper.exe' is denied.\"";
+  EXPECT_EQ(*warnings, Strings{warning});
+  EXPECT_EQ(test::read_file(own_data() / "LocalCache" / "QuillonHelper.exe"), "helper program");
+  EXPECT_FALSE(fs::exists(own_data() / "LocalState"));
+  EXPECT_EQ(shell_->calls(), (Strings{k_closing, k_removing, k_service_step, k_data_step}));
+  EXPECT_NE(log_text().find("[uninstall] warning: " + warning), std::string::npos) << log_text();
+  EXPECT_NE(log_text().find("[uninstall] done"), std::string::npos);
+  EXPECT_FALSE(has_settings()) << "a clean-up warning is no failed uninstallation";
+
+  m_.winsim({"put", "processes.json", "/processes", "[]"});
+  ASSERT_TRUE(run_uninstall_package(app_, true));
+  EXPECT_FALSE(fs::exists(own_data())) << "once the program ends its file goes too";
+}
+
 TEST_F(Uninstall, CleanUpFailuresAreWarningsInTheOrderOfTheirSteps) {
   m_.winsim({"service-set", k_service, "demand", "running"});
   m_.winsim({"fail", "sc-delete", "1"});

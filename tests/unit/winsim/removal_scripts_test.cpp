@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "install/uninstall_scripts.hpp"
+#include "state/processes.hpp"
 #include "support/sim_machine.hpp"
 #include "support/temp_dir.hpp"
 
@@ -103,6 +104,32 @@ TEST_F(RemovalScripts, ALinkAtTheDataPathIsRefusedEvenWhenItDangles) {
   EXPECT_EQ(reply.exit_code, 1);
   EXPECT_EQ(reply.err, "App data path is a link\r\n");
   EXPECT_TRUE(fs::is_symlink(own));
+}
+
+TEST_F(RemovalScripts, AFileAProcessRunsFromStaysUntilTheProcessEnds) {
+  const fs::path own = data_folder(m_.local_app_data());
+  fs::create_directories(own / "LocalCache" / "Helper");
+  fs::create_directories(own / "LocalState");
+  qn::test::write_file(own / "LocalState" / "db.sqlite", "chats");
+  qn::test::write_file(own / "LocalCache" / "Helper" / "QuillonHelper.exe", "helper program");
+  SimProcess helper;
+  helper.pid = 6100;
+  helper.image = "C:\\Users\\user\\AppData\\Local\\Packages\\Ostrel.Pavik_7h3mwtk5r9fe1\\LocalCache\\Helper\\"
+                 "quillonhelper.EXE";
+  ASSERT_TRUE(add_process(m_.root(), helper));
+
+  auto reply = run(remove_app_data, qn::app_data_script("$env:LOCALAPPDATA"));
+  EXPECT_EQ(reply.exit_code, 1);
+  EXPECT_EQ(reply.err,
+            "Exception calling \"Delete\" with \"2\" argument(s): \"Access to the path 'quillonhelper.EXE' is "
+            "denied.\"\r\n");
+  EXPECT_EQ(qn::test::read_file(own / "LocalCache" / "Helper" / "QuillonHelper.exe"), "helper program");
+  EXPECT_FALSE(fs::exists(own / "LocalState")) << "the rest goes, as Directory.Delete leaves it";
+
+  ASSERT_TRUE(end_processes(m_.root(), [](const SimProcess& process) { return process.pid == 6100; }));
+  reply = run(remove_app_data, qn::app_data_script("$env:LOCALAPPDATA"));
+  EXPECT_EQ(reply.exit_code, 0) << reply.err;
+  EXPECT_FALSE(fs::exists(own));
 }
 
 TEST_F(RemovalScripts, RefuseOtherForms) {

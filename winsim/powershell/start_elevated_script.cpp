@@ -38,6 +38,7 @@ struct Outcome {
 // that user, not the asker's, is an administrator by the machine's rule, and starts in
 // System32, as Windows starts an elevated program.
 qn::platform::FreshStart elevated_start(const std::filesystem::path& machine, std::vector<std::string> environment) {
+  std::erase_if(environment, [](const std::string& entry) { return entry.starts_with("QNSIM_ELEVATED="); });
   environment.emplace_back("QNSIM_ELEVATED=1");
   std::sort(environment.begin(), environment.end());
   return {std::move(environment), machine / "Windows" / "System32"};
@@ -77,7 +78,7 @@ ScriptReply start_elevated(const ScriptCall& call) {
     return script_misfit(k_name, "machine.json's uac_consent is neither \"accept\" nor \"decline\"");
   }
 
-  auto environment = logon_environment(call.machine, qn::platform::sim::user_of(call.machine));
+  auto environment = logon_environment(call.machine, sim::user_of(call.machine));
   if (!environment) return script_misfit(k_name, "the machine's environment cannot be read: " + environment.error());
   const std::vector<std::string> argv = split_windows_arguments(line);
   const auto fresh = elevated_start(call.machine, std::move(*environment));

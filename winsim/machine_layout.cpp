@@ -6,6 +6,7 @@
 #include "sim_store.hpp"
 #include "state/appx_packages.hpp"
 #include "state/drives.hpp"
+#include "state/logon_environment.hpp"
 
 namespace winsim {
 namespace fs = std::filesystem;
@@ -80,7 +81,7 @@ std::expected<void, std::string> init_machine(const fs::path& root, const fs::pa
     if (error) return std::unexpected(fmt::format("cannot create {}: {}", (root / dir).string(), error.message()));
   }
   const fs::path profile = root / "Users" / std::string(k_default_user);
-  for (const char* dir : {"AppData/Local", "AppData/Roaming", "Downloads"}) {
+  for (const char* dir : {"AppData/Local/Temp", "AppData/Roaming", "Downloads"}) {
     fs::create_directories(profile / dir, error);
     if (error) return std::unexpected(fmt::format("cannot create {}: {}", (profile / dir).string(), error.message()));
   }
@@ -93,6 +94,7 @@ std::expected<void, std::string> init_machine(const fs::path& root, const fs::pa
   if (auto done = write_fresh(root, "services.json", default_services()); !done) return done;
   if (auto done = write_fresh(root, "processes.json", default_processes()); !done) return done;
   if (auto done = write_fresh(root, "faults.json", nlohmann::json::object()); !done) return done;
+  if (auto done = write_fresh(root, "environment.json", {{"PATH", default_machine_path(root)}}); !done) return done;
   if (auto done = init_drives(root); !done) return done;
   if (auto done = write_fresh(root, "packages.json", {{"users", nlohmann::json::object()}, {"provisioned", nlohmann::json::array()}});
       !done) {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "registry_names.hpp"
 #include "sim_store.hpp"
 
 namespace winsim {
@@ -45,18 +46,18 @@ std::expected<void, std::string> set_registry_value(const std::filesystem::path&
   } else {
     return std::unexpected("unknown registry type " + std::string(type));
   }
-  return sim::update_state(root, "registry.json", [&](nlohmann::json& registry) {
-    registry[std::string(key)][std::string(name)] = entry;
-  });
+  const std::string stored = sim::stored_key_name(key, sim::user_of(root));
+  return sim::update_state(root, "registry.json", [&](nlohmann::json& registry) { registry[stored][std::string(name)] = entry; });
 }
 
 std::expected<void, std::string> delete_registry_value(const std::filesystem::path& root, std::string_view key,
                                                        std::string_view name) {
+  const std::string stored = sim::stored_key_name(key, sim::user_of(root));
   return sim::update_state(root, "registry.json", [&](nlohmann::json& registry) {
     if (name.empty()) {
-      registry.erase(std::string(key));
-    } else if (registry.contains(std::string(key))) {
-      registry[std::string(key)].erase(std::string(name));
+      registry.erase(stored);
+    } else if (registry.contains(stored)) {
+      registry[stored].erase(std::string(name));
     }
   });
 }

@@ -5,7 +5,8 @@
 
 namespace winsim {
 
-// Sets a registry value: key as "HKCU\\Control Panel\\Desktop", type as REG_SZ, REG_EXPAND_SZ,
+// Sets a registry value: key as "HKCU\\Control Panel\\Desktop" (the hive of the machine's current
+// user, QNSIM_USER or its `user`), type as REG_SZ, REG_EXPAND_SZ,
 // REG_MULTI_SZ (entries separated by "\0" written as the two characters backslash and zero),
 // REG_DWORD, REG_DWORD_BIG_ENDIAN or REG_QWORD (decimal).
 std::expected<void, std::string> set_registry_value(const std::filesystem::path& root, std::string_view key,

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "registry_names.hpp"
 #include "sim_store.hpp"
 #include "state/appx_packages.hpp"
 #include "state/drives.hpp"
@@ -35,7 +36,7 @@ Outcome fail_command(const std::filesystem::path& root, const std::vector<std::s
 Outcome appx_register(const std::filesystem::path& root, const std::vector<std::string>& args) {
   auto package = package_from_full_name(args[1]);
   if (!package) return std::unexpected("not a package full name: " + args[1]);
-  return register_package(root, args.size() > 2 ? args[2] : sim::current_user(), *package);
+  return register_package(root, args.size() > 2 ? args[2] : sim::user_of(root), *package);
 }
 
 Outcome appx_provision(const std::filesystem::path& root, const std::vector<std::string>& args) {
@@ -68,9 +69,9 @@ Outcome service_set(const std::filesystem::path& root, const std::vector<std::st
 }
 
 Outcome reg_set_hex(const std::filesystem::path& root, const std::vector<std::string>& args) {
-  return sim::update_state(root, "registry.json", [&](json& registry) {
-    registry[args[1]][args[2]] = json{{"type", args[3]}, {"hex", args[4]}};
-  });
+  const std::string key = sim::stored_key_name(args[1], sim::user_of(root));
+  return sim::update_state(root, "registry.json",
+                           [&](json& registry) { registry[key][args[2]] = json{{"type", args[3]}, {"hex", args[4]}}; });
 }
 
 Outcome put_member(const std::filesystem::path& root, const std::vector<std::string>& args) {

@@ -43,6 +43,16 @@ std::expected<ProcessOutput, StartError> run_and_capture(const ProcessLaunch& la
 // device, and does not wait for it; it may outlive us.
 std::expected<void, StartError> start_detached(const ProcessLaunch& launch);
 
+// What a child that must not inherit ours starts with, as a new logon does not.
+struct FreshStart {
+  std::vector<std::string> environment;  // the whole environment, "NAME=value" entries
+  std::filesystem::path working_directory;
+};
+
+// The same, with that environment (less `env_remove`) and in that working folder; a folder
+// that cannot be entered is a StartError.
+std::expected<void, StartError> start_detached(const ProcessLaunch& launch, const FreshStart& fresh);
+
 // The first file of that name that can be run, in the folders of PATH that are absolute.
 // Relative entries are skipped, and neither the current folder nor our own folder is
 // searched. Not found is a StartError with the system's not-found text.

@@ -8,6 +8,7 @@
 
 #include "core/text_util.hpp"
 #include "platform/network.hpp"
+#include "sources/curl_name_lookup.hpp"
 #include "sources/curl_transfer.hpp"
 #include "sources/delivery_trust.hpp"
 #include "sources/proxy_choice.hpp"
@@ -53,10 +54,10 @@ class SharedCaches {
   std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes_;
 };
 
+std::string port_of(const Url& url) { return url.port().value_or(url.scheme() == "http" ? "80" : "443"); }
+
 std::string pool_key(const Url& url) {
-  const std::string scheme = url.scheme();
-  const std::string port = url.port().value_or(scheme == "http" ? "80" : "443");
-  return fmt::format("{}://{}:{}", scheme, ascii_lower(url.host().value_or("")), port);
+  return fmt::format("{}://{}:{}", url.scheme(), ascii_lower(url.host().value_or("")), port_of(url));
 }
 
 StreamFailure transport(std::string text) { return {StreamFailureKind::transport, std::move(text)}; }
@@ -177,6 +178,9 @@ class CurlHttpClient final : public HttpClient {
     hop.proxy = choose_proxy(read_proxy_sources(), url.scheme(), hop.host);
     hop.connect_to = routing.connect_to;
     hop.ca_file = routing.ca_file;
+    const std::string port = port_of(url);
+    hop.resolver_refused =
+        routing.routes_only && !is_address_literal(name_looked_up({hop.host, port, hop.proxy, hop.connect_to}));
     hop.share = caches_.get();
     return hop;
   }

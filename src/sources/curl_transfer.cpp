@@ -122,6 +122,8 @@ std::optional<std::string> Transfer::start(const HopSettings& settings) {
 
   for (const auto& entry : settings.connect_to) connect_to_list_ = curl_slist_append(connect_to_list_, entry.c_str());
   if (connect_to_list_ != nullptr) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connect_to_list_);
+  // A refused start ends the lookup as an unknown name, in libcurl's own words.
+  if (settings.resolver_refused) curl_easy_setopt(easy, CURLOPT_RESOLVER_START_FUNCTION, &Transfer::refuse_resolver);
 
   for (const auto& [name, value] : settings.headers) {
     header_list_ = curl_slist_append(header_list_, fmt::format("{}: {}", name, value).c_str());
@@ -157,6 +159,8 @@ std::optional<std::string> Transfer::start(const HopSettings& settings) {
   abort_->watch(pair_->multi());
   return std::nullopt;
 }
+
+int Transfer::refuse_resolver(void*, void*, void*) { return 1; }
 
 size_t Transfer::on_header(char* data, size_t size, size_t count, void* self) {
   auto& t = *static_cast<Transfer*>(self);

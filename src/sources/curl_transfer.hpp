@@ -78,6 +78,8 @@ struct HopSettings {
   std::optional<std::string> proxy;  // none: direct
   std::vector<std::string> connect_to;
   std::optional<std::string> ca_file;
+  // The name this hop looks up must not reach the system resolver (curl_name_lookup.hpp).
+  bool resolver_refused = false;
   CURLSH* share = nullptr;
 };
 
@@ -98,6 +100,7 @@ class Transfer {
   std::expected<std::size_t, StreamFailure> read(std::span<char> buffer, const StreamControl& control);
 
  private:
+  static int refuse_resolver(void* resolver_state, void* reserved, void* self);
   static size_t on_header(char* data, size_t size, size_t count, void* self);
   static size_t on_write(char* data, size_t size, size_t count, void* self);
   void pump();

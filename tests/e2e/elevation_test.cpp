@@ -31,10 +31,10 @@ class ElevatedCopy : public ::testing::Test {
   ElevatedCopy() {
     machine_.enter();
     store_ui_language(true);
-    // The elevated copy inherits these through PowerShell: it records its window calls and
-    // closes its window by itself.
-    ::setenv("QNSIM_SHELL_TRACE", (dir_.path() / "trace.jsonl").c_str(), 1);
-    ::setenv("QNSIM_SHELL_CLOSE_AFTER_MS", "1200", 1);
+    // The elevated copy starts with the machine's environment, not ours, so these reach it
+    // from there: it records its window calls and closes its window by itself.
+    machine_.winsim({"put", "environment.json", "/QNSIM_SHELL_TRACE", nlohmann::json((dir_.path() / "trace.jsonl").string()).dump()});
+    machine_.winsim({"put", "environment.json", "/QNSIM_SHELL_CLOSE_AFTER_MS", "\"1200\""});
     app_.manage(ctx_);
     fs::create_directories(asker_local_);
     ctx_->pkg_dir.set(dir_.path() / "Quillon \"Cache\"" / "");

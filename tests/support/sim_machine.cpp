@@ -39,6 +39,7 @@ std::map<std::string, std::string> SimMachine::env() const {
 void SimMachine::enter() const {
   for (const auto& [name, value] : env()) ::setenv(name.c_str(), value.c_str(), 1);
   ::unsetenv("QNSIM_ELEVATED");
+  ::unsetenv("QNSIM_USER");
 }
 
 }  // namespace qn::test

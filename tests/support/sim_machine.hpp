@@ -23,7 +23,7 @@ class SimMachine {
 
   // The environment of a process of the simulated user (QNSIM_ROOT, SystemRoot, LOCALAPPDATA, ...).
   std::map<std::string, std::string> env() const;
-  // Puts the same environment into this test process.
+  // Puts the same environment into this test process, as the machine's own user, not elevated.
   void enter() const;
 
  private:

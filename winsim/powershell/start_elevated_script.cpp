@@ -1,7 +1,8 @@
 #include "start_elevated_script.hpp"
 
-#include <stdlib.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include "platform/process.hpp"
 #include "script_form.hpp"
 #include "sim_store.hpp"
+#include "state/logon_environment.hpp"
 #include "windows_args.hpp"
 
 namespace winsim::powershell {
@@ -32,16 +34,33 @@ struct Outcome {
   std::string error;  // what Start-Process threw; the script's catch block swallows it
 };
 
-Outcome request_elevation(const std::string& consent, const std::string& program, const std::vector<std::string>& argv,
-                          std::string_view line) {
+// An elevated start is a new logon of the same account: it gets the machine's environment for
+// that user, not the asker's, is an administrator by the machine's rule, and starts in
+// System32, as Windows starts an elevated program.
+qn::platform::FreshStart elevated_start(const std::filesystem::path& machine, std::vector<std::string> environment) {
+  std::erase_if(environment, [](const std::string& entry) { return entry.starts_with("QNSIM_ELEVATED="); });
+  environment.emplace_back("QNSIM_ELEVATED=1");
+  std::sort(environment.begin(), environment.end());
+  return {std::move(environment), machine / "Windows" / "System32"};
+}
+
+Outcome request_elevation(const std::string& consent, const qn::platform::ProcessLaunch& launch,
+                          const qn::platform::FreshStart& fresh, std::string_view line) {
   if (line.empty()) return {false, std::string(k_empty_arguments_text)};
   if (consent == "decline") return {false, std::string(k_cancelled_text)};
-  // The elevated copy inherits this process's environment, as an elevation of the same
-  // account does, and is an administrator by the machine's rule.
-  ::setenv("QNSIM_ELEVATED", "1", 1);
-  auto started = qn::platform::start_detached(qn::platform::ProcessLaunch{program, argv, {}});
+  auto started = qn::platform::start_detached(launch, fresh);
   if (!started) return {false, fmt::format("This command cannot be run due to the error: {}", started.error().text)};
   return {true, ""};
+}
+
+// The journal keeps the environment as an object, so that tests read it by name.
+nlohmann::json environment_object(const std::vector<std::string>& entries) {
+  nlohmann::json object = nlohmann::json::object();
+  for (const auto& entry : entries) {
+    const auto equals = entry.find('=');
+    object[entry.substr(0, equals)] = equals == std::string::npos ? "" : entry.substr(equals + 1);
+  }
+  return object;
 }
 
 }  // namespace
@@ -59,12 +78,21 @@ ScriptReply start_elevated(const ScriptCall& call) {
     return script_misfit(k_name, "machine.json's uac_consent is neither \"accept\" nor \"decline\"");
   }
 
+  auto environment = logon_environment(call.machine, sim::user_of(call.machine));
+  if (!environment) return script_misfit(k_name, "the machine's environment cannot be read: " + environment.error());
   const std::vector<std::string> argv = split_windows_arguments(line);
-  const Outcome outcome = request_elevation(consent, program, argv, line);
+  const auto fresh = elevated_start(call.machine, std::move(*environment));
+  const Outcome outcome = request_elevation(consent, qn::platform::ProcessLaunch{program, argv, {}}, fresh, line);
   nlohmann::json entry = {
-      {"program", "uac-elevate"}, {"file_path", program},        {"argument_line", line},
-      {"argv", argv},             {"consent", consent},          {"started", outcome.started},
-      {"env", {{"QNSIM_ELEVATED", "1"}}}, {"pid", ::getpid()},
+      {"program", "uac-elevate"},
+      {"file_path", program},
+      {"argument_line", line},
+      {"argv", argv},
+      {"consent", consent},
+      {"started", outcome.started},
+      {"env", environment_object(fresh.environment)},
+      {"cwd", fresh.working_directory.string()},
+      {"pid", ::getpid()},
   };
   if (!outcome.error.empty()) entry["error"] = outcome.error;
   if (auto journaled = sim::append_journal(call.machine, entry); !journaled) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "registry_names.hpp"
 #include "sim_store.hpp"
 
 namespace winsim {
@@ -20,10 +21,9 @@ std::vector<std::string> split(std::string_view text, char separator) {
   }
 }
 
-std::string machine_user(const std::filesystem::path& machine) {
-  auto facts = sim::read_state(machine, "machine.json");
-  if (facts && facts->contains("user") && (*facts)["user"].is_string()) return (*facts)["user"].get<std::string>();
-  return "user";
+// The package's subkey in the user's own app model repository.
+std::string repository_key_of(std::string_view user, std::string_view full_name) {
+  return sim::stored_key_name(fmt::format("{}\\{}", k_repository_key, full_name), user);
 }
 
 }  // namespace
@@ -115,9 +115,8 @@ std::expected<void, std::string> register_package(const std::filesystem::path& m
     list.push_back(package_to_json(package));
   });
   if (!stored) return stored;
-  if (user != machine_user(machine)) return {};
   return sim::update_state(machine, "registry.json", [&](json& registry) {
-    registry[fmt::format("{}\\{}", k_repository_key, package.full_name)] =
+    registry[repository_key_of(user, package.full_name)] =
         json{{"PackageRootFolder", {{"type", "REG_SZ"}, {"data", package.install_location}}}};
   });
 }
@@ -142,23 +141,22 @@ void erase_picked(json& list, const std::function<bool(const AppxPackage&)>& pic
 
 std::expected<std::size_t, std::string> unregister_packages(const std::filesystem::path& machine,
                                                             const std::function<bool(const AppxPackage&)>& picked) {
-  const std::string own_user = machine_user(machine);
   std::vector<std::string> erased;
-  std::vector<std::string> own_erased;
+  std::vector<std::string> erased_keys;
   auto stored = sim::update_state(machine, "packages.json", [&](json& state) {
     auto users = state.find("users");
     if (users == state.end() || !users->is_object()) return;
     for (auto& [user, list] : users->items()) {
       std::vector<std::string> names;
       erase_picked(list, picked, names);
-      if (user == own_user) own_erased.insert(own_erased.end(), names.begin(), names.end());
+      for (const auto& full_name : names) erased_keys.push_back(repository_key_of(user, full_name));
       erased.insert(erased.end(), names.begin(), names.end());
     }
   });
   if (!stored) return std::unexpected(stored.error());
-  if (own_erased.empty()) return erased.size();
+  if (erased_keys.empty()) return erased.size();
   auto keys = sim::update_state(machine, "registry.json", [&](json& registry) {
-    for (const auto& full_name : own_erased) registry.erase(fmt::format("{}\\{}", k_repository_key, full_name));
+    for (const auto& key : erased_keys) registry.erase(key);
   });
   if (!keys) return std::unexpected(keys.error());
   return erased.size();
@@ -213,9 +211,8 @@ std::expected<void, std::string> unregister_package(const std::filesystem::path&
     }
   });
   if (!stored) return stored;
-  if (user != machine_user(machine)) return {};
   return sim::update_state(machine, "registry.json",
-                           [&](json& registry) { registry.erase(fmt::format("{}\\{}", k_repository_key, full_name)); });
+                           [&](json& registry) { registry.erase(repository_key_of(user, full_name)); });
 }
 
 }  // namespace winsim

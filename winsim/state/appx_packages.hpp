@@ -40,14 +40,14 @@ std::optional<AppxPackage> package_from_json(const nlohmann::json& value);
 std::expected<std::vector<AppxPackage>, std::string> user_packages(const std::filesystem::path& machine,
                                                                    std::string_view user);
 
-// Registers the package for the user, replacing a registration of the same full name. For the
-// machine's own user (whose hive registry.json's HKCU is) the app model repository gets the
-// package's subkey too, as Windows writes it.
+// Registers the package for the user, replacing a registration of the same full name; the
+// user's own app model repository (in that user's hive) gets the package's subkey too, as
+// Windows writes it.
 std::expected<void, std::string> register_package(const std::filesystem::path& machine, std::string_view user,
                                                   const AppxPackage& package);
 
-// Removes, for every user, the registrations the predicate picks (and, for the machine's own
-// user, their repository subkeys). Records that are not full records stay. Gives the count.
+// Removes, for every user, the registrations the predicate picks (and their repository
+// subkeys). Records that are not full records stay. Gives the count.
 std::expected<std::size_t, std::string> unregister_packages(const std::filesystem::path& machine,
                                                             const std::function<bool(const AppxPackage&)>& picked);
 
@@ -66,7 +66,7 @@ std::expected<std::size_t, std::string> unprovision_packages(const std::filesyst
 std::expected<void, std::string> unregister_package(const std::filesystem::path& machine, std::string_view user,
                                                     std::string_view full_name);
 
-// The per-user repository of packages, under HKCU.
+// The per-user repository of packages, under HKCU (each user's own hive).
 inline constexpr std::string_view k_repository_key =
     "HKCU\\Software\\Classes\\Local Settings\\Software\\Microsoft\\Windows\\CurrentVersion\\AppModel\\Repository\\Packages";
 

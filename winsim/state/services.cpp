@@ -1,8 +1,11 @@
 #include "state/services.hpp"
 
+#include <functional>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "registry_names.hpp"
 #include "sim_store.hpp"
 
 namespace winsim {
@@ -33,17 +36,24 @@ std::expected<void, std::string> set_service(const std::filesystem::path& machin
   });
 }
 
+namespace {
+
+// Service names, like the registry's, compare ignoring case.
+void erase_named(json& object, const std::function<bool(const std::string&)>& named) {
+  for (auto it = object.begin(); it != object.end();) it = named(it.key()) ? object.erase(it) : std::next(it);
+}
+
+}  // namespace
+
 std::expected<void, std::string> delete_service(const std::filesystem::path& machine, std::string_view service) {
+  const std::string key = service_registry_key(service);
   auto removed = sim::update_state(machine, "registry.json", [&](json& registry) {
-    const std::string key = service_registry_key(service);
-    for (auto it = registry.begin(); it != registry.end();) {
-      const std::string& name = it.key();
-      const bool below = name == key || (name.size() > key.size() && name.starts_with(key) && name[key.size()] == '\\');
-      it = below ? registry.erase(it) : std::next(it);
-    }
+    erase_named(registry, [&](const std::string& name) { return sim::is_key_or_below(name, key); });
   });
   if (!removed) return removed;
-  return sim::update_state(machine, "services.json", [&](json& services) { services.erase(std::string(service)); });
+  return sim::update_state(machine, "services.json", [&](json& services) {
+    erase_named(services, [&](const std::string& name) { return sim::same_registry_name(name, service); });
+  });
 }
 
 }  // namespace winsim

@@ -21,7 +21,7 @@ std::optional<std::uint32_t> start_type_value(std::string_view name);
 std::expected<void, std::string> set_service(const std::filesystem::path& machine, std::string_view service,
                                              std::uint32_t start, std::string_view state);
 
-// Removes the service's key and its run state.
+// Removes the service's key (with its subkeys) and its run state; the name's case does not matter.
 std::expected<void, std::string> delete_service(const std::filesystem::path& machine, std::string_view service);
 
 }  // namespace winsim

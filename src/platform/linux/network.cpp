@@ -28,6 +28,7 @@ NetworkRouting read_network_routing() {
   NetworkRouting routing;
   auto machine = sim::root();
   if (!machine) return routing;
+  routing.routes_only = true;
   std::ifstream in(*machine / "network.json", std::ios::binary);
   if (!in) return routing;
   std::stringstream buffer;

@@ -97,10 +97,15 @@ CStringArray child_argv(const ProcessLaunch& launch) {
   return CStringArray(std::move(texts));
 }
 
-CStringArray child_environment(const ProcessLaunch& launch) {
+std::vector<std::string_view> our_environment() {
+  std::vector<std::string_view> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) entries.emplace_back(*entry);
+  return entries;
+}
+
+CStringArray child_environment(const ProcessLaunch& launch, const std::vector<std::string_view>& source) {
   std::vector<std::string> texts;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const std::string_view text = *entry;
+  for (const std::string_view text : source) {
     const std::string_view name = text.substr(0, text.find('='));
     bool removed = false;
     for (const auto& unwanted : launch.env_remove) removed = removed || same_name_ignoring_case(name, unwanted);
@@ -222,7 +227,7 @@ std::expected<ProcessOutput, StartError> run_and_capture(const ProcessLaunch& la
   if (!err) return std::unexpected(err.error());
 
   const CStringArray argv = child_argv(launch);
-  const CStringArray envp = child_environment(launch);
+  const CStringArray envp = child_environment(launch, our_environment());
   FileActions files;
   posix_spawn_file_actions_addopen(&files.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&files.actions, out->write_end.get(), STDOUT_FILENO);
@@ -246,16 +251,28 @@ std::expected<ProcessOutput, StartError> run_and_capture(const ProcessLaunch& la
   return output;
 }
 
-std::expected<void, StartError> start_detached(const ProcessLaunch& launch) {
+namespace {
+
+std::expected<void, StartError> start_detached_in(const ProcessLaunch& launch, const std::vector<std::string_view>& environment,
+                                                  const fs::path& working_directory) {
   if (auto refused = refuse_unfit(launch)) return std::unexpected(*refused);
+  for (const auto entry : environment) {
+    if (entry.find('\0') != std::string_view::npos) {
+      return std::unexpected(StartError{EINVAL, "An environment entry contains a NUL character"});
+    }
+  }
+  if (working_directory.string().find('\0') != std::string::npos) {
+    return std::unexpected(StartError{EINVAL, "The working folder contains a NUL character"});
+  }
   auto null_device = open_null_device(O_RDWR);
   if (!null_device) return std::unexpected(null_device.error());
   // The grandchild reports a failed exec through this pipe; a successful exec closes it.
   auto report = make_pipe();
   if (!report) return std::unexpected(report.error());
   const CStringArray argv = child_argv(launch);
-  const CStringArray envp = child_environment(launch);
+  const CStringArray envp = child_environment(launch, environment);
   const std::string program = launch.program.string();
+  const std::string folder = working_directory.string();
 
   // Two forks: the middle process ends at once, so the started program belongs to init and
   // never waits as our zombie. Between fork and exec only async-signal-safe calls are made.
@@ -281,6 +298,11 @@ std::expected<void, StartError> start_detached(const ProcessLaunch& launch) {
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &default_action, nullptr);
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+      const int code = errno;
+      [[maybe_unused]] auto n = ::write(report_fd, &code, sizeof code);
+      ::_exit(127);
+    }
     ::execve(program.c_str(), argv.get(), envp.get());
     const int code = errno;
     [[maybe_unused]] auto n = ::write(report_fd, &code, sizeof code);
@@ -295,6 +317,17 @@ std::expected<void, StartError> start_detached(const ProcessLaunch& launch) {
   } while (n < 0 && errno == EINTR);
   if (n == static_cast<ssize_t>(sizeof code)) return std::unexpected(StartError{code, os_error_text(code)});
   return {};
+}
+
+}  // namespace
+
+std::expected<void, StartError> start_detached(const ProcessLaunch& launch) {
+  return start_detached_in(launch, our_environment(), {});
+}
+
+std::expected<void, StartError> start_detached(const ProcessLaunch& launch, const FreshStart& fresh) {
+  const std::vector<std::string_view> environment(fresh.environment.begin(), fresh.environment.end());
+  return start_detached_in(launch, environment, fresh.working_directory);
 }
 
 std::expected<fs::path, StartError> find_program_on_path(std::string_view name) {

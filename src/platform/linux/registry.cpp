@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "platform/system_facts.hpp"
+#include "registry_names.hpp"
 #include "sim_store.hpp"
 
 namespace qn::platform {
@@ -39,25 +40,22 @@ RegistryError registry_error(int code) { return RegistryError{code, fmt::format(
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-// Registry names compare without regard to ASCII case, as on Windows.
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
+using sim::same_registry_name;
 
 bool less_ignoring_case(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                       [](char x, char y) { return lower(x) < lower(y); });
 }
 
+// HKEY_CURRENT_USER is the own hive of the user this process runs as.
 std::string full_key(Hive hive, std::string_view key) {
-  std::string name = hive == Hive::current_user ? "HKCU\\" : "HKLM\\";
-  name += key;
-  return name;
+  if (hive == Hive::local_machine) return "HKLM\\" + std::string(key);
+  return sim::user_hive(sim::current_user()) + "\\" + std::string(key);
 }
 
 // The name of the direct subkey of `parent` that `name` lies in, or empty text.
 std::string_view child_of(std::string_view name, std::string_view parent) {
-  if (name.size() <= parent.size() + 1 || name[parent.size()] != '\\' || !same_name(name.substr(0, parent.size()), parent)) {
+  if (name.size() <= parent.size() + 1 || name[parent.size()] != '\\' || !same_registry_name(name.substr(0, parent.size()), parent)) {
     return {};
   }
   std::string_view rest = name.substr(parent.size() + 1);
@@ -80,7 +78,7 @@ struct KeyLookup {
 KeyLookup look_up(const json& registry, const std::string& wanted) {
   KeyLookup found;
   for (auto& [name, values] : registry.items()) {
-    if (same_name(name, wanted) && values.is_object()) {
+    if (same_registry_name(name, wanted) && values.is_object()) {
       found.values = &values;
       found.stored_name = name;
       found.exists = true;
@@ -202,7 +200,7 @@ std::optional<RegValue> read_registry_value(Hive hive, std::string_view key, std
   const KeyLookup found = look_up(*registry, full_key(hive, key));
   if (!check_open(found) || found.values == nullptr) return std::nullopt;
   for (auto& [value_name, entry] : found.values->items()) {
-    if (same_name(value_name, name) && entry.is_object()) return decode_value(entry);
+    if (same_registry_name(value_name, name) && entry.is_object()) return decode_value(entry);
   }
   return std::nullopt;
 }
@@ -216,7 +214,7 @@ std::expected<std::vector<std::string>, RegistryError> enumerate_registry_subkey
   for (auto& [name, values] : registry->items()) {
     const std::string_view child = child_of(name, wanted);
     if (child.empty()) continue;
-    const bool known = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return same_name(n, child); });
+    const bool known = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return same_registry_name(n, child); });
     if (!known) names.emplace_back(child);
   }
   std::sort(names.begin(), names.end(), less_ignoring_case);
@@ -242,7 +240,7 @@ std::expected<void, RegistryError> set_registry_dword(Hive hive, std::string_vie
     json& values = found.values != nullptr ? registry[found.stored_name] : (registry[wanted] = json::object());
     std::string stored_value_name(name);
     for (auto& [value_name, entry] : values.items()) {
-      if (same_name(value_name, name)) stored_value_name = value_name;
+      if (same_registry_name(value_name, name)) stored_value_name = value_name;
     }
     values[stored_value_name] = json{{"type", "REG_DWORD"}, {"data", value}};
     return {};

@@ -148,9 +148,17 @@ std::optional<nlohmann::json> machine_fact(std::string_view name) {
 }
 
 std::string current_user() {
+  auto machine = root();
+  return machine ? user_of(*machine) : user_of({});
+}
+
+std::string user_of(const fs::path& machine) {
   if (auto user = get_env("QNSIM_USER"); user && !user->empty()) return *user;
-  if (auto fact = machine_fact("user"); fact && fact->is_string()) return fact->get<std::string>();
-  return "user";
+  if (machine.empty()) return "user";
+  auto state = read_state(machine, "machine.json");
+  if (!state) return "user";
+  auto fact = state->find("user");
+  return fact != state->end() && fact->is_string() ? fact->get<std::string>() : "user";
 }
 
 }  // namespace qn::platform::sim

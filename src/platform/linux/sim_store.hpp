@@ -37,5 +37,7 @@ std::optional<nlohmann::json> machine_fact(std::string_view name);
 
 // The simulated user a process runs as: QNSIM_USER, else the machine's `user`, else "user".
 std::string current_user();
+// The same for the machine in that folder.
+std::string user_of(const std::filesystem::path& machine);
 
 }  // namespace qn::platform::sim

@@ -34,6 +34,14 @@ TEST_F(AppModelRepository, RegisteringThroughTheMachineWritesTheSubkey) {
   EXPECT_EQ(scan_appmodel_repository(), (RepositoryScan{Kind::newest, "2.0.0.1"}));
 }
 
+TEST_F(AppModelRepository, IsTheRepositoryOfTheUserItRunsAs) {
+  m_.winsim({"appx-register", "Ostrel.Pavik_2.0.0.1_x64__7h3mwtk5r9fe1", "guest"});
+  EXPECT_EQ(scan_appmodel_repository(), (RepositoryScan{Kind::absent, ""})) << "the guest's registration is not ours";
+  ::setenv("QNSIM_USER", "guest", 1);
+  EXPECT_EQ(scan_appmodel_repository(), (RepositoryScan{Kind::newest, "2.0.0.1"}));
+  ::unsetenv("QNSIM_USER");
+}
+
 TEST_F(AppModelRepository, KeptNamesThatDoNotParseAreAbsent) {
   add_subkey("OSTREL.PAVIK_garbage");
   add_subkey("Ostrel.Pavik_1.2.3.4_x64__8wekyb3d8bbwe");
@@ -51,7 +59,7 @@ TEST_F(AppModelRepository, AnEmptyOrUnreadableRepositoryIsUndetermined) {
   EXPECT_EQ(scan_appmodel_repository(), (RepositoryScan{Kind::undetermined, ""})) << "no key at all";
 
   add_subkey("Ostrel.Pavik_1.2.3.4_x64__7h3mwtk5r9fe1");
-  m_.winsim({"put", "registry.json", "/" + key + "/@access", "\"denied\""});
+  m_.winsim({"put", "registry.json", "/HKU\\user\\" + std::string(k_appmodel_repository_key) + "/@access", "\"denied\""});
   EXPECT_EQ(scan_appmodel_repository(), (RepositoryScan{Kind::undetermined, ""}));
 }
 

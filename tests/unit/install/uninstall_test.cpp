@@ -80,7 +80,7 @@ TEST_F(Uninstall, RemovesThePackageForEveryAccountWithItsProvisionedCopyAndServi
   EXPECT_EQ(packages["provisioned"][0]["name"], "Contoso.Tool");
   const auto registry = state("registry.json");
   EXPECT_FALSE(registry.contains(
-      "HKCU\\Software\\Classes\\Local Settings\\Software\\Microsoft\\Windows\\CurrentVersion\\AppModel\\Repository\\"
+      "HKU\\user\\Software\\Classes\\Local Settings\\Software\\Microsoft\\Windows\\CurrentVersion\\AppModel\\Repository\\"
       "Packages\\" + std::string(k_app)));
   EXPECT_FALSE(registry.contains("HKLM\\SYSTEM\\CurrentControlSet\\Services\\" + std::string(k_service)));
   EXPECT_EQ(state("processes.json")["processes"].size(), 2u) << "the app was closed";

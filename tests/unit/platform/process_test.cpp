@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_state.hpp"
 #include "support/temp_dir.hpp"
 
 namespace qn::platform {
@@ -123,7 +124,8 @@ TEST(FindProgramOnPath, SearchesOnlyAbsoluteEntries) {
   runnable(dir / "absolute" / "tool");
   test::write_file(dir / "plain" / "tool", "not runnable");
   fs::create_directory(dir / "folder" / "tool");
-  fs::current_path(dir.path());
+  const test::ScopedVariable path_kept("PATH");
+  const test::ScopedWorkingFolder in_dir(dir.path());
 
   const std::string search = "relative:.::" + (dir / "plain").string() + ":" + (dir / "folder").string() + ":" +
                              (dir / "absolute").string();

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -105,6 +107,31 @@ TEST_F(Registry, AnAdministratorWritesDwordsIntoExistingKeysKeepingTheirSpelling
   auto missing = set_registry_dword(Hive::local_machine, "SOFTWARE\\Absent", "Value", 1);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().code, k_error_file_not_found);
+}
+
+TEST_F(Registry, EachUserHasAnOwnCurrentUserHiveAndAllShareTheMachineHive) {
+  // ann writes through the product, bob through the machine's tool, each as himself.
+  ::setenv("QNSIM_USER", "ann", 1);
+  ASSERT_TRUE(create_registry_key(Hive::current_user, "Software\\Mine"));
+  ASSERT_TRUE(set_registry_dword(Hive::current_user, "Software\\Mine", "Who", 1));
+  ::setenv("QNSIM_USER", "bob", 1);
+  EXPECT_FALSE(registry_key_exists(Hive::current_user, "Software\\Mine")) << "ann's key is not in bob's hive";
+  m_.winsim({"reg-set", "HKCU\\Software\\Mine", "Who", "REG_DWORD", "2"});
+  ::setenv("QNSIM_ELEVATED", "1", 1);
+  ASSERT_TRUE(create_registry_key(Hive::local_machine, "SOFTWARE\\Shared"));
+  ::unsetenv("QNSIM_ELEVATED");
+
+  const std::pair<const char*, std::optional<std::uint64_t>> seen[] = {{"ann", 1}, {"bob", 2}, {"", std::nullopt}};
+  for (const auto& [user, who] : seen) {
+    ::setenv("QNSIM_USER", user, 1);  // empty: the machine's own user
+    const auto value = read_registry_value(Hive::current_user, "software\\mine", "who");
+    EXPECT_EQ(value ? std::optional(value->number) : std::nullopt, who) << user;
+    EXPECT_TRUE(registry_key_exists(Hive::local_machine, "SOFTWARE\\Shared")) << user;
+  }
+  ::unsetenv("QNSIM_USER");
+  const auto file = registry_file();
+  EXPECT_TRUE(file.contains("HKU\\ann\\Software\\Mine"));
+  EXPECT_TRUE(file.contains("HKU\\bob\\Software\\Mine"));
 }
 
 TEST(RegistryWithoutMachine, ReadsFindNothingAndWritesFail) {

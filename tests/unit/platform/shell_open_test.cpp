@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/scoped_state.hpp"
 #include "support/sim_machine.hpp"
 #include "support/temp_dir.hpp"
 
@@ -46,6 +47,7 @@ TEST(ShellOpen, WithoutASimulatedMachineStartsXdgOpenFromAnAbsolutePathEntry) {
   ::unsetenv("QNSIM_ROOT");
   test::TempDir dir;
   install_opener(dir / "bin");
+  const test::ScopedVariable path_kept("PATH");
   ::setenv("PATH", ((dir / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
   EXPECT_EQ(shell_open("https://example.invalid/x"), k_shell_open_started);
   for (int i = 0; i < 500 && !fs::exists(dir / "bin" / "opened"); ++i) {
@@ -58,7 +60,8 @@ TEST(ShellOpen, WithoutXdgOpenOnAnAbsolutePathEntryFailsWithCode2) {
   ::unsetenv("QNSIM_ROOT");
   test::TempDir dir;
   install_opener(dir / "bin");
-  fs::current_path(dir.path());
+  const test::ScopedVariable path_kept("PATH");
+  const test::ScopedWorkingFolder in_dir(dir.path());
   ::setenv("PATH", "bin:.", 1);
   EXPECT_EQ(shell_open("https://example.invalid/x"), k_shell_open_not_found);
   EXPECT_FALSE(fs::exists(dir / "bin" / "opened"));

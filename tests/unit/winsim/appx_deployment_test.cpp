@@ -71,7 +71,7 @@ TEST_F(AppxDeployment, RegistersASignedPackageUnderItsFamily) {
   ASSERT_EQ(first_line(add(build("1.2.3.4"))), "success");
   EXPECT_EQ(served_registrations(), (std::vector<std::string>{"Ostrel.Pavik_1.2.3.4_x64__7h3mwtk5r9fe1"}));
   EXPECT_TRUE(registry().contains(
-      "HKCU\\Software\\Classes\\Local Settings\\Software\\Microsoft\\Windows\\CurrentVersion\\AppModel\\Repository\\"
+      "HKU\\user\\Software\\Classes\\Local Settings\\Software\\Microsoft\\Windows\\CurrentVersion\\AppModel\\Repository\\"
       "Packages\\Ostrel.Pavik_1.2.3.4_x64__7h3mwtk5r9fe1"));
 
   // An update replaces the registration, repository key and all; adding it again changes nothing.
@@ -79,7 +79,7 @@ TEST_F(AppxDeployment, RegistersASignedPackageUnderItsFamily) {
   ASSERT_EQ(first_line(add(dir_ / "1.3.0.0.msix")), "success");
   EXPECT_EQ(served_registrations(), (std::vector<std::string>{"Ostrel.Pavik_1.3.0.0_x64__7h3mwtk5r9fe1"}));
   EXPECT_FALSE(registry().contains(
-      "HKCU\\Software\\Classes\\Local Settings\\Software\\Microsoft\\Windows\\CurrentVersion\\AppModel\\Repository\\"
+      "HKU\\user\\Software\\Classes\\Local Settings\\Software\\Microsoft\\Windows\\CurrentVersion\\AppModel\\Repository\\"
       "Packages\\Ostrel.Pavik_1.2.3.4_x64__7h3mwtk5r9fe1"));
 
   const auto downgrade = add(dir_ / "1.2.3.4.msix");

@@ -46,7 +46,10 @@ TEST_F(RemovalScripts, RemovesTheFamilyForEveryAccountAndTheProvisionedCopiesByP
   ASSERT_EQ(packages["provisioned"].size(), 1u);
   EXPECT_EQ(packages["provisioned"][0]["name"], "Ostrel.Pavik.Beta");
   const json registry = state("registry.json");
-  for (const auto& [key, value] : registry.items()) EXPECT_EQ(key.find("Ostrel.Pavik_"), std::string::npos) << key;
+  for (const auto& [key, value] : registry.items()) EXPECT_FALSE(key.ends_with("__7h3mwtk5r9fe1")) << key;
+  EXPECT_TRUE(registry.contains("HKU\\guest\\Software\\Classes\\Local Settings\\Software\\Microsoft\\Windows\\"
+                                "CurrentVersion\\AppModel\\Repository\\Packages\\Ostrel.Pavik_1.2.3.4_x64__otherpublisher"))
+      << "the guest keeps the other publisher's package and its repository key";
 }
 
 TEST_F(RemovalScripts, RemovingForAllUsersNeedsAnAdministrator) {

@@ -102,6 +102,37 @@ TEST_F(ScStandIn, DeleteRemovesTheServiceForAnAdministratorOnly) {
   EXPECT_EQ(journal().back()["argv"], (nlohmann::json{"delete", "PavikSandboxService.Ostrel.Pavik"}));
 }
 
+TEST_F(ScStandIn, DeleteFindsTheServiceIgnoringCaseAndRemovesItsWholeKey) {
+  const auto registry = [&] { return nlohmann::json::parse(qn::test::read_file(m_.root() / "registry.json")); };
+  const auto services = [&] { return nlohmann::json::parse(qn::test::read_file(m_.root() / "services.json")); };
+  m_.winsim({"service-set", "PavikSandboxService.Ostrel.Pavik", "demand", "running"});
+  m_.winsim({"reg-set", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\PavikSandboxService.Ostrel.Pavik\\Parameters", "P",
+             "REG_SZ", "x"});
+  m_.winsim({"reg-set", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\PavikSandboxService.Ostrel.PavikX", "Start",
+             "REG_DWORD", "3"});
+
+  auto deleted = sc({"delete", "pAVIKsANDBOXsERVICE.oSTREL.pAVIK"});
+  EXPECT_EQ(deleted.exit_code, 0);
+  EXPECT_EQ(deleted.out, "[SC] DeleteService SUCCESS\r\n");
+  for (const auto& [key, values] : registry().items()) {
+    EXPECT_FALSE(key.starts_with("HKLM\\SYSTEM\\CurrentControlSet\\Services\\PavikSandboxService.Ostrel.Pavik\\") ||
+                 key == "HKLM\\SYSTEM\\CurrentControlSet\\Services\\PavikSandboxService.Ostrel.Pavik")
+        << key << " stayed";
+  }
+  EXPECT_TRUE(registry().contains("HKLM\\SYSTEM\\CurrentControlSet\\Services\\PavikSandboxService.Ostrel.PavikX"))
+      << "a service whose name only begins alike stays";
+  EXPECT_FALSE(services().contains("PavikSandboxService.Ostrel.Pavik")) << "and its run state goes";
+  EXPECT_TRUE(services().contains("AppXSvc"));
+
+  for (const std::string name : {"PavikSandboxService.Ostrel.Pavik", "NoSuchSvc"}) {
+    auto missing = sc({"delete", name});
+    EXPECT_EQ(missing.exit_code, 1060 & 0xFF) << name;
+    EXPECT_EQ(missing.out,
+              "[SC] OpenService FAILED 1060:\r\n\r\nThe specified service does not exist as an installed service.\r\n\r\n")
+        << name;
+  }
+}
+
 TEST_F(ScStandIn, AnUnknownCallFailsLoudly) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"query", "AppXSvc"}, {"config", "AppXSvc", "start=demand"}, {"config", "AppXSvc", "start=", "sometimes"},

@@ -1,9 +1,18 @@
 #include "powershell/start_elevated_script.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "support/sim_machine.hpp"
+#include "support/temp_dir.hpp"
 
 namespace winsim::powershell {
 namespace {
@@ -24,6 +33,7 @@ class StartElevatedScript : public ::testing::Test {
     return nlohmann::json::parse(last);
   }
   qn::test::SimMachine m_;
+  qn::test::TempDir dir_;
 };
 
 TEST_F(StartElevatedScript, ADeclinedPromptExitsWith1223AndPrintsNothing) {
@@ -48,11 +58,66 @@ TEST_F(StartElevatedScript, AnEmptyArgumentListFailsBeforeAnyPrompt) {
             std::string::npos);
 }
 
-TEST_F(StartElevatedScript, AnAcceptedPromptStartsTheProgram) {
-  auto reply = run(script("'/bin/true'", "'\"x\"'"));
+// Reads the lines a started program wrote: its environment, then its working folder.
+std::optional<std::vector<std::string>> wait_for_lines(const std::filesystem::path& file) {
+  for (int i = 0; i < 500; ++i) {
+    if (std::filesystem::exists(file)) {
+      std::vector<std::string> lines;
+      std::istringstream in(qn::test::read_file(file));
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+      return lines;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::nullopt;
+}
+
+TEST_F(StartElevatedScript, AnAcceptedPromptStartsTheProgramWithTheMachinesEnvironmentInSystem32) {
+  const auto recorder = dir_.path() / "recorder";
+  {
+    std::ofstream out(recorder);
+    out << "#!/bin/sh\nenv > \"$1.tmp\" && pwd >> \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n";
+  }
+  std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
+  const auto output = dir_.path() / "seen";
+  m_.winsim({"put", "environment.json", "/QNSIM_SHELL_TRACE", "\"trace.jsonl\""});
+  // What only the asker has must not reach the elevated copy.
+  ::setenv("QNSIM_ASKER_ONLY", "x", 1);
+  ::setenv("LOCALAPPDATA", "/the/askers/own", 1);
+  auto reply = run(script("'" + recorder.string() + "'", "'\"" + output.string() + "\"'"));
+  ::unsetenv("QNSIM_ASKER_ONLY");
   EXPECT_EQ(reply.exit_code, 0);
   EXPECT_EQ(last_entry()["started"], true);
-  EXPECT_EQ(last_entry()["env"], (nlohmann::json{{"QNSIM_ELEVATED", "1"}}));
+
+  const auto lines = wait_for_lines(output);
+  ASSERT_TRUE(lines) << "the elevated program never ran";
+  ASSERT_FALSE(lines->empty());
+  const std::string root = m_.root().string();
+  const std::string profile = root + "/Users/user";
+  EXPECT_EQ(lines->back(), std::filesystem::canonical(m_.root() / "Windows" / "System32").string());
+  const std::set<std::string> environment(lines->begin(), lines->end() - 1);
+  for (const std::string& wanted : std::vector<std::string>{
+           "QNSIM_ELEVATED=1", "QNSIM_ROOT=" + root, "QNSIM_USER=user", "SystemRoot=" + root + "/Windows",
+        "USERPROFILE=" + profile, "HOME=" + profile, "LOCALAPPDATA=" + profile + "/AppData/Local",
+        "APPDATA=" + profile + "/AppData/Roaming", "TEMP=" + profile + "/AppData/Local/Temp",
+        "QNSIM_SHELL_TRACE=trace.jsonl"}) {
+    EXPECT_TRUE(environment.contains(wanted)) << wanted;
+  }
+  EXPECT_TRUE(std::ranges::any_of(environment, [&](const std::string& entry) {
+    return entry.starts_with("PATH=" + root + "/Windows/System32:");
+  })) << "the machine's PATH";
+  for (const auto& entry : environment) EXPECT_FALSE(entry.starts_with("QNSIM_ASKER_ONLY=")) << entry;
+  EXPECT_EQ(last_entry()["env"]["LOCALAPPDATA"], profile + "/AppData/Local");
+  EXPECT_EQ(last_entry()["cwd"], (m_.root() / "Windows" / "System32").string());
+}
+
+TEST_F(StartElevatedScript, TheElevatedCopyRunsAsTheAskingUser) {
+  ::setenv("QNSIM_USER", "ann", 1);
+  auto reply = run(script("'/bin/true'", "'\"x\"'"));
+  EXPECT_EQ(reply.exit_code, 0);
+  EXPECT_EQ(last_entry()["env"]["QNSIM_USER"], "ann");
+  EXPECT_EQ(last_entry()["env"]["USERPROFILE"], (m_.root() / "Users" / "ann").string());
+  ::unsetenv("QNSIM_USER");
 }
 
 TEST_F(StartElevatedScript, RefusesAnotherFormOrAnUnknownConsent) {

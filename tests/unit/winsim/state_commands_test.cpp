@@ -14,8 +14,12 @@ json state(const qn::test::SimMachine& m, const std::string& file) {
   return json::parse(qn::test::read_file(m.root() / file));
 }
 
-const std::string k_repository =
-    "HKCU\\Software\\Classes\\Local Settings\\Software\\Microsoft\\Windows\\CurrentVersion\\AppModel\\Repository\\Packages";
+// The app model repository in a user's own hive.
+std::string repository_of(const std::string& user) {
+  return "HKU\\" + user +
+         "\\Software\\Classes\\Local Settings\\Software\\Microsoft\\Windows\\CurrentVersion\\AppModel\\Repository\\Packages";
+}
+const std::string k_repository = repository_of("user");
 
 TEST(WinsimInit, LaysOutServicesProcessesPackagesAndNoFaults) {
   qn::test::SimMachine m;
@@ -48,7 +52,9 @@ TEST(WinsimCommands, AppxRegisterKeepsThePackageAndTheRepositoryInStep) {
   const json registry = state(m, "registry.json");
   EXPECT_TRUE(registry.contains(k_repository + "\\Ostrel.Pavik_1.2.3.4_x64__7h3mwtk5r9fe1"));
   EXPECT_FALSE(registry.contains(k_repository + "\\Ostrel.Pavik_2.0.0.0_x64__7h3mwtk5r9fe1"))
-      << "HKCU is the machine user's hive, not the guest's";
+      << "the guest's registration is not in the machine user's hive";
+  EXPECT_TRUE(registry.contains(repository_of("guest") + "\\Ostrel.Pavik_2.0.0.0_x64__7h3mwtk5r9fe1"))
+      << "but in the guest's own";
 }
 
 TEST(WinsimCommands, AppxProvisionKeepsOneRecordPerFullName) {

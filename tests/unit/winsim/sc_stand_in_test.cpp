@@ -114,7 +114,8 @@ TEST_F(ScStandIn, DeleteFindsTheServiceIgnoringCaseAndRemovesItsWholeKey) {
   auto deleted = sc({"delete", "pAVIKsANDBOXsERVICE.oSTREL.pAVIK"});
   EXPECT_EQ(deleted.exit_code, 0);
   EXPECT_EQ(deleted.out, "[SC] DeleteService SUCCESS\r\n");
-  for (const auto& [key, values] : registry().items()) {
+  const nlohmann::json after = registry();
+  for (const auto& [key, values] : after.items()) {
     EXPECT_FALSE(key.starts_with("HKLM\\SYSTEM\\CurrentControlSet\\Services\\PavikSandboxService.Ostrel.Pavik\\") ||
                  key == "HKLM\\SYSTEM\\CurrentControlSet\\Services\\PavikSandboxService.Ostrel.Pavik")
         << key << " stayed";

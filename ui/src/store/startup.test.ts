@@ -1,15 +1,9 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { createDemoBackend } from '../backend/demo';
 import type { UiBackend } from '../backend';
-import { elapse, walkOn } from './storeTestKit';
+import { elapse, useFakeTimersAndPage, walkOn } from './storeTestKit';
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  document.body.innerHTML = '<div id="root"></div>';
-});
-afterEach(() => {
-  vi.useRealTimers();
-});
+useFakeTimersAndPage();
 
 const appInfoWith = (fields: Record<string, unknown>) => async (_args: unknown, next: () => Promise<unknown>) => ({
   ...((await next()) as object),

@@ -1,6 +1,6 @@
 // Test support: the store on a back end whose every call is recorded, with chosen commands
 // answered by the test instead.
-import { vi } from 'vitest';
+import { afterEach, beforeEach, vi } from 'vitest';
 import type { UiBackend } from '../backend';
 import { createDemoBackend } from '../backend/demo';
 import { InstallerStore } from './InstallerStore';
@@ -88,5 +88,16 @@ export function wireProblems(calls: Call[]): string[] {
       if (onlyTrue.includes(key) && value !== true) return [`${command} sends ${key} ${String(value)}`];
       return [];
     });
+  });
+}
+
+// Fake timers and a fresh page for every test of a file.
+export function useFakeTimersAndPage(): void {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    document.body.innerHTML = '<div id="root"></div>';
+  });
+  afterEach(() => {
+    vi.useRealTimers();
   });
 }

@@ -1,14 +1,8 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { elapse, started, walkOn, wireProblems, type Walk } from './storeTestKit';
+import { describe, expect, it } from 'vitest';
+import { elapse, started, useFakeTimersAndPage, walkOn, wireProblems, type Walk } from './storeTestKit';
 import { choosePrimaryAction } from './rules';
 
-beforeEach(() => {
-  vi.useFakeTimers();
-  document.body.innerHTML = '<div id="root"></div>';
-});
-afterEach(() => {
-  vi.useRealTimers();
-});
+useFakeTimersAndPage();
 
 const latest = '26.1209.2770.0';
 const screenOf = (walk: Walk) => walk.store.getSnapshot().screen;

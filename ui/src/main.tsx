@@ -2,8 +2,8 @@ import { StrictMode, useEffect, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 import { FluentProvider, webDarkTheme, webLightTheme } from '@fluentui/react-components';
 import { App } from './App';
-import { createBackend } from './backend';
 import { InstallerStore } from './store/InstallerStore';
+import { createBackend } from './backend';
 import './index.css';
 
 function useDarkScheme(): boolean {

@@ -1,5 +1,5 @@
-import { normalizeError, type Arch, type FileDropNotice, type FlowMode, type UiBackend } from '../backend';
 import { applyLocale, detectLocale, getStrings, type StringTable } from '../i18n';
+import { normalizeError, type Arch, type FileDropNotice, type FlowMode, type UiBackend } from '../backend';
 import * as downloadOps from './ops/download';
 import * as environmentOps from './ops/environment';
 import * as installOps from './ops/install';

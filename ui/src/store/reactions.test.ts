@@ -38,6 +38,16 @@ describe('error reactions', () => {
     expect(walk.store.getSnapshot().screen.step).toBe('complete');
   });
 
+  it('drops an installation failure that arrives after the user left the install screen', async () => {
+    const late: Override = () => new Promise((_resolve, reject) => setTimeout(() => reject({ code: 'DEPLOY_FAILED', message: 'm', hint: '' }), 1000));
+    const walk = await toVerified('', { install_package: late });
+    void walk.store.install();
+    await elapse(10);
+    walk.store.home();
+    await elapse(2000);
+    expect(walk.store.getSnapshot().screen).toEqual({ step: 'welcome' });
+  });
+
   it('REPAIR_REQUIRED asks for consent and retries with allowRepair, keeping the forced shutdown', async () => {
     const walk = await toVerified('?running=1', { install_package: once({ code: 'REPAIR_REQUIRED', message: 'm', hint: 'Sideloading is off' }) });
     void walk.store.install(true);

@@ -67,6 +67,19 @@ describe('start-up', () => {
     expect(walk.store.starting).toBe(false);
   });
 
+  it('shows the window of a failed start even where no animation frame ever comes', async () => {
+    const frame = window.requestAnimationFrame;
+    window.requestAnimationFrame = () => 0;
+    try {
+      const walk = walkOn('', { app_info: () => Promise.reject(new Error('no facts')) });
+      await walk.store.start();
+      await elapse(100);
+      expect(walk.named('show_window')).toEqual([['show_window', {}]]);
+    } finally {
+      window.requestAnimationFrame = frame;
+    }
+  });
+
   it('undoes the subscriptions of a batch when one fails, so a retry subscribes afresh', async () => {
     const base = createDemoBackend('');
     const active = new Set<string>();

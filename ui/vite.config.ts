@@ -14,6 +14,19 @@ export default defineConfig({
     // The application icon stays a document of its own: the page and the window use it.
     assetsInlineLimit: (file: string) => (file.includes('app-icon') ? false : undefined),
     modulePreload: { polyfill: false },
+    // The string tables, the bridge and the component kit are documents of their own, preloaded
+    // by index.html; the demonstration back end stays a chunk that only a browser page loads.
+    rolldownOptions: {
+      output: {
+        codeSplitting: {
+          groups: [
+            { name: 'i18n', test: /\/src\/i18n\// },
+            { name: 'backend', test: /\/src\/backend\/(?!demo\/)/ },
+            { name: 'fluent', test: /\/node_modules\/(?!react\/|react-dom\/|scheduler\/)/ },
+          ],
+        },
+      },
+    },
     reportCompressedSize: false,
     sourcemap: false,
   },

@@ -1,21 +1,15 @@
-import { useEffect, useState } from 'react';
-import { Body1, Button, Card, CardHeader, Spinner, Subtitle1, Text, Title3, makeStyles, tokens } from '@fluentui/react-components';
-import type { UiBackend, UiError } from './backend';
-import { normalizeError } from './backend';
+import { useEffect, useSyncExternalStore } from 'react';
+import { Body1, Button, MessageBar, MessageBarBody, Text, Title3, makeStyles, tokens } from '@fluentui/react-components';
+import type { InstallerStore } from './store/InstallerStore';
+import type { Screen } from './store/types';
+import type { StringTable } from './i18n';
+import { primaryButton } from './view/primaryAction';
 import iconUrl from './assets/app-icon.png';
-
-type Lang = 'zh' | 'en';
-
-const texts = {
-  zh: { title: 'Quillon 安装助手', facts: '本机信息', loading: '正在读取…', failed: '读取失败', refresh: '重新读取', demo: '演示模式' },
-  en: { title: 'Quillon Desktop Installer', facts: 'This computer', loading: 'Reading…', failed: 'Could not read', refresh: 'Read again', demo: 'Demo mode' },
-} as const;
 
 const useStyles = makeStyles({
   page: { display: 'flex', flexDirection: 'column', height: '100vh', boxSizing: 'border-box' },
   header: { display: 'flex', alignItems: 'center', gap: tokens.spacingHorizontalM, padding: tokens.spacingVerticalL },
   main: { flexGrow: 1, overflow: 'auto', padding: `0 ${tokens.spacingHorizontalL}` },
-  facts: { margin: 0, fontFamily: tokens.fontFamilyMonospace, fontSize: tokens.fontSizeBase200, whiteSpace: 'pre-wrap' },
   footer: {
     display: 'flex',
     justifyContent: 'flex-end',
@@ -25,67 +19,53 @@ const useStyles = makeStyles({
   },
 });
 
-export function initialLang(): Lang {
-  const tag = navigator.language;
-  if (!tag) return 'zh';
-  return tag.toLowerCase().startsWith('zh') ? 'zh' : 'en';
+function screenTitle(screen: Screen, t: StringTable): string {
+  switch (screen.step) {
+    case 'uninstall':
+      return t.uninstallScreen.title;
+    case 'uninstalled':
+      return t.result.uninstallDone;
+    case 'error':
+      return screen.source === 'uninstall' ? t.uninstallScreen.title : t.errorScreen.stepFailed(t.steps[screen.source === 'welcome' ? 'welcome' : screen.source]);
+    default:
+      return t.steps[screen.step];
+  }
 }
 
-export function App({ backend }: { backend: UiBackend }) {
+// A plain view of the store until the screens exist: the screen, its notice and the footer's
+// primary button, which the window's styled-paint hand-shake looks for.
+export function App({ installer }: { installer: InstallerStore }) {
   const styles = useStyles();
-  const [lang, setLang] = useState<Lang>(initialLang());
-  const [info, setInfo] = useState<Record<string, unknown> | null>(null);
-  const [error, setError] = useState<UiError | null>(null);
-  const t = texts[lang];
-
-  const load = async () => {
-    setError(null);
-    try {
-      const answer = await backend.invoke<Record<string, unknown>>('app_info');
-      setInfo(answer);
-      if (answer.effective_lang === 'en' || answer.effective_lang === 'zh') setLang(answer.effective_lang);
-    } catch (failure) {
-      setError(normalizeError(failure, 'STARTUP_FAILED'));
-    }
-  };
+  const state = useSyncExternalStore(installer.subscribe, installer.getSnapshot);
+  const t = installer.strings;
+  const primary = primaryButton(installer, state);
 
   useEffect(() => {
-    void load();
-    // Runs once per page load.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
-
-  useEffect(() => {
-    document.title = t.title;
-  }, [t.title]);
+    void installer.start();
+  }, [installer]);
 
   return (
-    <div className={styles.page}>
+    <div className={styles.page} data-screen={state.screen.step}>
       <header className={styles.header}>
         <img src={iconUrl} width={32} height={32} alt="" />
-        <Title3>{t.title}</Title3>
-        {backend.demo ? <Text italic>{t.demo}</Text> : null}
+        <Title3>{t.windowTitle}</Title3>
+        {installer.demo ? <Text italic>{t.demoBadge}</Text> : null}
       </header>
       <main className={styles.main}>
-        <Card>
-          <CardHeader header={<Subtitle1>{t.facts}</Subtitle1>} />
-          {error ? (
-            <Body1 role="alert">
-              {t.failed}: [{error.code}] {error.message}
-            </Body1>
-          ) : info ? (
-            <pre className={styles.facts} data-testid="app-info">
-              {JSON.stringify(info, null, 2)}
-            </pre>
-          ) : (
-            <Spinner size="tiny" label={t.loading} />
-          )}
-        </Card>
+        <Body1>{screenTitle(state.screen, t)}</Body1>
+        {state.screen.step === 'error' ? <Body1 role="alert">{state.screen.error.message}</Body1> : null}
+        {state.notice ? (
+          <MessageBar intent={state.notice.intent}>
+            <MessageBarBody>{state.notice.text}</MessageBarBody>
+          </MessageBar>
+        ) : null}
       </main>
       <footer className={`${styles.footer} footer-actions`}>
-        <Button appearance="primary" className="primary-cta" onClick={() => void load()}>
-          {t.refresh}
-        </Button>
+        {primary ? (
+          <Button appearance="primary" className="primary-cta" disabled={!primary.run} onClick={() => void primary.run?.()}>
+            {primary.label}
+          </Button>
+        ) : null}
       </footer>
     </div>
   );

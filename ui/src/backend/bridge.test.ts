@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { normalizeError } from './backend';
+import { normalizeError } from './index';
 
 describe('normalizeError', () => {
   it.each([
@@ -8,12 +8,21 @@ describe('normalizeError', () => {
     ['a plain text takes the default code', 'Command x not found', 'X', { code: 'X', message: 'Command x not found', hint: '' }],
     ['nothing is an unknown error', undefined, 'X', { code: 'X', message: 'Unknown error', hint: '' }],
     ['a record without message keeps its string form', { code: 'C' }, 'X', { code: 'X', message: '[object Object]', hint: '' }],
+    ['an inherited message counts', Object.create({ message: 'up', code: 7 }), 'X', { code: '7', message: 'up', hint: '' }],
+    ['an undefined hint is empty', { message: 'm', hint: undefined }, 'X', { code: 'X', message: 'm', hint: '' }],
+    ['fields are turned into text', { code: 404, message: 12, hint: false }, 'X', { code: '404', message: '12', hint: 'false' }],
+    ['null is an unknown error', null, 'X', { code: 'X', message: 'Unknown error', hint: '' }],
+    ['a number keeps its text', 42, 'X', { code: 'X', message: '42', hint: '' }],
   ])('%s', (_name, input, code, expected) => {
     expect(normalizeError(input, code)).toEqual(expected);
   });
 
   it('a script exception takes the default code and its message', () => {
     expect(normalizeError(new Error('boom'), 'STARTUP_FAILED')).toEqual({ code: 'STARTUP_FAILED', message: 'boom', hint: '' });
+  });
+
+  it('without a default code the code is UNKNOWN', () => {
+    expect(normalizeError('x').code).toBe('UNKNOWN');
   });
 });
 
@@ -35,7 +44,7 @@ describe('the shell bridge', () => {
       },
     };
     window.__QUILLON_SHELL__ = true;
-    const { createBackend } = await import('./backend');
+    const { createBackend } = await import('./index');
     const backend = await createBackend();
     expect(backend.demo).toBe(false);
     await backend.invoke('app_info');

@@ -5,6 +5,7 @@
 
 #include "core/app.hpp"
 #include "core/bilingual.hpp"
+#include "core/try.hpp"
 
 namespace qn::download {
 namespace {
@@ -31,6 +32,11 @@ CmdError make_stop_error(const DownloadState&) {
   return CmdError{"PAUSED", std::string(pick(k_paused)), std::string(pick(k_paused_hint))};
 }
 
+Result<void> ensure_not_stopped(const DownloadState& state) {
+  if (state.cancel.load()) return std::unexpected(make_stop_error(state));
+  return {};
+}
+
 Result<void> sleep_cancellable(DownloadState& state, std::chrono::nanoseconds duration,
                                std::chrono::milliseconds slice) {
   const auto start = Clock::now();
@@ -39,7 +45,7 @@ Result<void> sleep_cancellable(DownloadState& state, std::chrono::nanoseconds du
   for (;;) {
     const auto spent = Clock::now() - start;
     if (spent >= duration) return {};
-    if (state.cancel.load()) return std::unexpected(make_stop_error(state));
+    QN_TRY(ensure_not_stopped(state));
     std::this_thread::sleep_for(std::min<Clock::duration>(duration - spent, slice));
   }
 }

@@ -51,6 +51,10 @@ DownloadState* get_download_state(App& app);
 // PAUSED "Paused": a stopped download always ends with it, since a stop is always a pause.
 CmdError make_stop_error(const DownloadState& state);
 
+// The stop error once a stop is asked for (`cancel` set); nothing otherwise. The one form of
+// the check every step of the engine makes before it goes on.
+Result<void> ensure_not_stopped(const DownloadState& state);
+
 // Waits in slices of at most `slice`; a set `cancel` ends the wait with the stop error. A
 // zero duration returns at once without looking at `cancel`.
 Result<void> sleep_cancellable(DownloadState& state, std::chrono::nanoseconds duration,

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/saved_process_state.hpp"
 #include "support/temp_dir.hpp"
 
 namespace qn::platform {
@@ -112,6 +113,7 @@ TEST(RunAndCapture, RefusesABareNameAndAnArgumentWithNul) {
 }
 
 TEST(FindProgramOnPath, SearchesOnlyAbsoluteEntries) {
+  const test::SavedProcessState saved({"PATH"});
   test::TempDir dir;
   for (const char* folder : {"relative", "absolute", "plain", "folder"}) fs::create_directories(dir / folder);
   const auto runnable = [](const fs::path& path) {

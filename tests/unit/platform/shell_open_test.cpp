@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include "support/saved_process_state.hpp"
 
 #include "support/sim_machine.hpp"
 #include "support/temp_dir.hpp"
@@ -43,6 +44,7 @@ void install_opener(const fs::path& folder) {
 }
 
 TEST(ShellOpen, WithoutASimulatedMachineStartsXdgOpenFromAnAbsolutePathEntry) {
+  const test::SavedProcessState saved({"PATH", "QNSIM_ROOT"});
   ::unsetenv("QNSIM_ROOT");
   test::TempDir dir;
   install_opener(dir / "bin");
@@ -55,6 +57,7 @@ TEST(ShellOpen, WithoutASimulatedMachineStartsXdgOpenFromAnAbsolutePathEntry) {
 }
 
 TEST(ShellOpen, WithoutXdgOpenOnAnAbsolutePathEntryFailsWithCode2) {
+  const test::SavedProcessState saved({"PATH", "QNSIM_ROOT"});
   ::unsetenv("QNSIM_ROOT");
   test::TempDir dir;
   install_opener(dir / "bin");

@@ -94,6 +94,23 @@ TEST_F(VerifyPackageCommand, AFailureIsKeptInTheHistoryAndTheLog) {
   EXPECT_EQ(settings()["pending"]["phase"], "verify") << "a failed verification keeps its step";
 }
 
+TEST_F(VerifyPackageCommand, AFailureThatCannotBeRecordedIsTheSameFailure) {
+  world::MsixRecipe recipe = test::package_recipe();
+  recipe.size = test::k_package_bytes - 1;
+  build("Quillon-x64.msix", recipe);
+  auto recorded = verify_package(app_, {.mode = "guided", .arch = std::nullopt});
+  ASSERT_FALSE(recorded);
+
+  // Now no settings change can be saved: the history entry is lost, the answer is not.
+  const std::string before = test::read_file(pkg_dir() / "settings.json");
+  fs::remove(pkg_dir() / "settings.lock");
+  fs::create_directories(pkg_dir() / "settings.lock" / "inside");
+  auto unrecorded = verify_package(app_, {.mode = "guided", .arch = std::nullopt});
+  ASSERT_FALSE(unrecorded);
+  EXPECT_EQ(unrecorded.error(), recorded.error());
+  EXPECT_EQ(test::read_file(pkg_dir() / "settings.json"), before);
+}
+
 TEST_F(VerifyPackageCommand, AnUnknownArchitectureStopsBeforeAnything) {
   auto refused = verify_package(app_, {.mode = "download", .arch = "ARM64"});
   ASSERT_FALSE(refused);

@@ -1,6 +1,7 @@
 #include "core/log_writer.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include <fmt/format.h>
@@ -20,12 +21,25 @@ namespace {
 // What is kept of the session text after a cut stays below this.
 constexpr std::size_t k_session_text_kept = 150'000;
 
-// The log clock: started by the first entry of the process, shared by every thread.
-double seconds_since_log_clock() {
-  using Clock = std::chrono::steady_clock;
-  static const Clock::time_point started = Clock::now();
-  return std::chrono::duration<double>(Clock::now() - started).count();
+using LogClock = std::chrono::steady_clock;
+
+// The log clock: started by the first entry of the process, shared by every thread. Held as a
+// count only so that tests can start it again.
+std::atomic<LogClock::rep>& log_clock_start() {
+  static std::atomic<LogClock::rep> started{LogClock::now().time_since_epoch().count()};
+  return started;
 }
+
+double seconds_since_log_clock() {
+  const LogClock::time_point started{LogClock::duration(log_clock_start().load())};
+  return std::chrono::duration<double>(LogClock::now() - started).count();
+}
+
+}  // namespace
+
+void restart_log_clock_for_tests() { log_clock_start().store(LogClock::now().time_since_epoch().count()); }
+
+namespace {
 
 std::uint64_t unix_seconds_now() {
   const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();

@@ -38,6 +38,9 @@ inline constexpr std::uint64_t k_log_file_kept_bytes = 262'144;
 // text starts with its area in brackets ("[download] ...") and may span lines.
 void write_log_line(App& app, std::string_view entry);
 
+// Tests only: the log clock starts again now, as in a process that has just begun.
+void restart_log_clock_for_tests();
+
 // `installer.log` in the data directory, or nothing when the data directory cannot be resolved.
 std::optional<std::filesystem::path> installer_log_path(App& app);
 

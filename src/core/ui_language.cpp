@@ -57,6 +57,8 @@ bool resolve_language(std::string_view setting) {
 
 UiLanguage load_ui_language() { return static_cast<UiLanguage>(g_ui_language.load()); }
 
+void reset_ui_language_for_tests() { g_ui_language.store(static_cast<std::uint8_t>(UiLanguage::undecided)); }
+
 void store_ui_language(bool english) {
   g_ui_language.store(static_cast<std::uint8_t>(english ? UiLanguage::english : UiLanguage::chinese));
 }

@@ -18,6 +18,9 @@ bool is_chinese_tag(std::string_view tag);
 UiLanguage load_ui_language();
 void store_ui_language(bool english);
 
+// Tests only: the language undecided again, as at the start of the process.
+void reset_ui_language_for_tests();
+
 // The decided language as "zh" or "en" (deciding it first when needed).
 std::string_view ui_language_code();
 

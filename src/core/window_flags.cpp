@@ -17,6 +17,11 @@ bool auto_run_active() { return g_auto_run_active.load(); }
 void set_auto_run_active(bool active) { g_auto_run_active.exchange(active); }
 
 bool main_window_shown() { return g_main_window_shown.load(); }
+
+void reset_window_flags_for_tests() {
+  g_auto_run_active.store(false);
+  g_main_window_shown.store(false);
+}
 bool mark_main_window_shown() { return g_main_window_shown.exchange(true); }
 
 void show_main_window(App& app) {

@@ -12,6 +12,9 @@ bool main_window_shown();
 // Sets the flag and reports whether it was already set.
 bool mark_main_window_shown();
 
+// Tests only: both flags cleared, as at the start of the process.
+void reset_window_flags_for_tests();
+
 // Shows the window once per process; neither restores nor focuses it.
 void show_main_window(App& app);
 

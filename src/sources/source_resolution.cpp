@@ -118,6 +118,11 @@ std::optional<StorePackagePick> cached_store_preferred(std::string_view arch) {
 
 bool has_preferred_store_cache(std::string_view arch) { return cached_store_preferred(arch).has_value(); }
 
+void reset_source_caches_for_tests() {
+  invalidate_arch_caches("x64");
+  invalidate_arch_caches("arm64");
+}
+
 void invalidate_arch_caches(std::string_view arch) {
   if (auto url = cdn_url_for_token(arch)) invalidate_cdn_cache(*url);
   if (auto normalized = normalize_arch(arch)) {

@@ -32,4 +32,7 @@ bool has_preferred_store_cache(std::string_view arch);
 // Drops the cached CDN answer and the Store entry of that architecture.
 void invalidate_arch_caches(std::string_view arch);
 
+// Tests only: every source cache empty, as at the start of the process.
+void reset_source_caches_for_tests();
+
 }  // namespace qn::sources

@@ -354,21 +354,48 @@ TEST_F(HeadlessRuns, NearlyFullDriveRefusesBeforeAnyDownload) {
 }
 
 TEST_F(HeadlessRuns, DiagnosisPrintsThePrettyReportInOneWrite) {
-  serve(scenario());
-  const auto text = test::run_process(recipe({"--diagnose"}));
-  EXPECT_EQ(text.err, "");
-  ASSERT_TRUE(text.out.starts_with("{\n  \"")) << text.out;
-  ASSERT_TRUE(text.out.ends_with("\n}\n")) << text.out;
-  const json report = json::parse(text.out);
-  EXPECT_EQ(report.dump(2) + "\n", text.out);
-  EXPECT_FALSE(report.contains("exit_code"));
-  const int expected = report["ok"] == true ? 0 : 1;
-  EXPECT_EQ(text.exit_code, expected);
+  // A reachable CDN makes a sound report; a world that drops every connection fails the
+  // network item, and a report that finds a problem ends with 1.
+  struct Case {
+    const char* name;
+    json faults;
+    bool ok;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"reachable", json::array(), true, 0},
+      {"offline", json::array({{{"endpoint", "any"}, {"kind", "close"}}}), false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    world_.reset();
+    serve(scenario("1.2.3.4", c.faults));
+    auto pretty = recipe({"--diagnose"});
+    pretty.out_writes_kept = true;
+    const auto text = test::run_process(pretty);
+    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(text.exit_code, c.exit_code) << text.out;
+    ASSERT_EQ(text.out_writes.size(), 1u) << "the report goes out in exactly one write";
+    ASSERT_TRUE(text.out.starts_with("{\n  \"")) << text.out;
+    ASSERT_TRUE(text.out.ends_with("\n}\n")) << text.out;
+    const json report = json::parse(text.out);
+    EXPECT_EQ(report.dump(2) + "\n", text.out);
+    EXPECT_FALSE(report.contains("exit_code"));
+    EXPECT_EQ(report["ok"], c.ok) << text.out;
 
-  json compact = run_json({"--diagnose"}, expected);
-  compact.erase("exit_code");
-  EXPECT_EQ(compact.size(), report.size());
-  EXPECT_EQ(compact["ok"], report["ok"]);
+    auto compact_run = recipe({"--diagnose", "--json"});
+    compact_run.out_writes_kept = true;
+    const auto compact_text = test::run_process(compact_run);
+    EXPECT_EQ(compact_text.exit_code, c.exit_code) << compact_text.out;
+    ASSERT_EQ(compact_text.out_writes.size(), 1u) << "the line goes out in exactly one write";
+    expect_one_line(compact_text);
+    json compact = json::parse(compact_text.out);
+    EXPECT_EQ(compact.dump() + "\n", compact_text.out);
+    EXPECT_EQ(compact["exit_code"], c.exit_code);
+    compact.erase("exit_code");
+    EXPECT_EQ(compact.size(), report.size());
+    EXPECT_EQ(compact["ok"], c.ok);
+  }
 }
 
 // Refusals of the silent installation that the user or the machine's owner must resolve: each is

@@ -47,6 +47,7 @@ class LifecycleTest : public ::testing::Test {
       ::unsetenv(name);
     }
     store_ui_language(true);
+    sources::reset_source_caches_for_tests();
     app_.attach_shell(std::make_unique<test::FakeShell>());
     app_.manage(download::make_download_state([](const std::filesystem::path& package) -> Result<std::string> {
       auto identity = read_msix_manifest(package);

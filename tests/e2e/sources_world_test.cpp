@@ -46,6 +46,7 @@ class SourcesWorldTest : public ::testing::Test {
       ::unsetenv(name);
     }
     store_ui_language(true);
+    sources::reset_source_caches_for_tests();
   }
 
   void start(json document) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,7 +35,9 @@ std::vector<std::string> child_environment(const ProcessRecipe& recipe) {
 // Starts the child with stdin from the input text (through a pipe) and both outputs piped.
 int spawn(const ProcessRecipe& recipe, int& out_fd, int& err_fd) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+  const bool out_made = recipe.out_writes_kept ? ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, out_pipe) == 0
+                                               : ::pipe2(out_pipe, O_CLOEXEC) == 0;
+  if (::pipe2(in_pipe, O_CLOEXEC) != 0 || !out_made || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
   auto env = child_environment(recipe);
@@ -68,8 +71,10 @@ int spawn(const ProcessRecipe& recipe, int& out_fd, int& err_fd) {
   return pid;
 }
 
-ProcessResult collect(int pid, int out_fd, int err_fd, std::chrono::milliseconds limit) {
+ProcessResult collect(int pid, int out_fd, int err_fd, std::chrono::milliseconds limit, bool out_writes_kept) {
   ProcessResult result;
+  // A packet larger than the buffer would be cut short, so the buffer takes the largest one.
+  std::vector<char> block(out_writes_kept ? 1 << 20 : 8192);
   const auto deadline = Clock::now() + limit;
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   int open_count = 2;
@@ -84,14 +89,14 @@ ProcessResult collect(int pid, int out_fd, int err_fd, std::chrono::milliseconds
     if (ready < 0) break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char block[8192];
-      const ssize_t n = ::read(fds[i].fd, block, sizeof block);
+      const ssize_t n = ::read(fds[i].fd, block.data(), block.size());
       if (n <= 0) {
         ::close(fds[i].fd);
         fds[i].fd = -1;
         --open_count;
       } else {
-        (i == 0 ? result.out : result.err).append(block, static_cast<size_t>(n));
+        (i == 0 ? result.out : result.err).append(block.data(), static_cast<size_t>(n));
+        if (i == 0 && out_writes_kept) result.out_writes.emplace_back(block.data(), static_cast<size_t>(n));
       }
     }
     if (killed && ready == 0) break;
@@ -118,21 +123,23 @@ ProcessResult collect(int pid, int out_fd, int err_fd, std::chrono::milliseconds
 ProcessResult run_process(const ProcessRecipe& recipe) {
   int out_fd = -1, err_fd = -1;
   const int pid = spawn(recipe, out_fd, err_fd);
-  return collect(pid, out_fd, err_fd, recipe.limit);
+  return collect(pid, out_fd, err_fd, recipe.limit, recipe.out_writes_kept);
 }
 
-BackgroundProcess::BackgroundProcess(const ProcessRecipe& recipe) { pid_ = spawn(recipe, out_fd_, err_fd_); }
+BackgroundProcess::BackgroundProcess(const ProcessRecipe& recipe) : out_writes_kept_(recipe.out_writes_kept) {
+  pid_ = spawn(recipe, out_fd_, err_fd_);
+}
 
 BackgroundProcess::~BackgroundProcess() {
   if (!done_) {
     ::kill(pid_, SIGKILL);
-    collect(pid_, out_fd_, err_fd_, std::chrono::milliseconds(5000));
+    collect(pid_, out_fd_, err_fd_, std::chrono::milliseconds(5000), out_writes_kept_);
   }
 }
 
 ProcessResult BackgroundProcess::wait(std::chrono::milliseconds limit) {
   done_ = true;
-  return collect(pid_, out_fd_, err_fd_, limit);
+  return collect(pid_, out_fd_, err_fd_, limit, out_writes_kept_);
 }
 
 }  // namespace qn::test

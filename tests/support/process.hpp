@@ -13,6 +13,8 @@ struct ProcessResult {
   int exit_code = -1;  // -1 when killed after the time limit or by a signal
   std::string out;
   std::string err;
+  // With `out_writes_kept`: each write the child made to standard output, in order.
+  std::vector<std::string> out_writes;
 };
 
 struct ProcessRecipe {
@@ -22,6 +24,8 @@ struct ProcessRecipe {
   std::optional<std::string> cwd;
   std::string input;
   std::chrono::milliseconds limit{30000};
+  // Standard output becomes a packet socket, which keeps the boundary of every write.
+  bool out_writes_kept = false;
 };
 
 ProcessResult run_process(const ProcessRecipe& recipe);
@@ -42,6 +46,7 @@ class BackgroundProcess {
   int pid_ = -1;
   int out_fd_ = -1;
   int err_fd_ = -1;
+  bool out_writes_kept_ = false;
   bool done_ = false;
 };
 

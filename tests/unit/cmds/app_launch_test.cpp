@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include "support/saved_process_state.hpp"
 #include "unit/cmds/shell_fixture.hpp"
 
 namespace qn::cmds {
@@ -99,6 +100,7 @@ TEST_F(AppLaunchTest, WithoutASessionNothingIsScannedAndNothingConfirmed) {
 }
 
 TEST_F(AppLaunchTest, AMissingExplorerFailsToLaunch) {
+  const test::SavedProcessState saved({"PATH"});
   fs::remove(machine.root() / "Windows" / "explorer.exe");
   ::setenv("PATH", (scratch.path() / "empty-bin").c_str(), 1);
   auto launched = launch_served_app(app, k_quick);

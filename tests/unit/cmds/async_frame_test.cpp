@@ -26,7 +26,10 @@ struct Awaited {
   Reply reply{[p = promise](bool ok, nlohmann::ordered_json v) { p->set_value(Answer{ok, std::move(v)}); }};
 
   Answer get() {
-    EXPECT_EQ(future.wait_for(5s), std::future_status::ready);
+    if (future.wait_for(5s) != std::future_status::ready) {
+      ADD_FAILURE() << "the job never answered";
+      return {};
+    }
     return future.get();
   }
 };

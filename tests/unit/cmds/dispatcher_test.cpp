@@ -32,6 +32,7 @@ class DispatcherTest : public ::testing::Test {
   DispatcherTest() {
     machine_.enter();
     store_ui_language(true);
+    reset_window_flags_for_tests();
     app_.manage(std::make_shared<LogState>());
     app_.manage(std::make_shared<AppCtx>());
     app_.manage(download::make_download_state(nullptr));

@@ -48,6 +48,7 @@ TEST(ReadyMadeErrors, FollowTheLanguage) {
 }
 
 TEST(CdnNetworkError, DetectsAnUndecidedLanguageOnceForBothTexts) {
+  reset_ui_language_for_tests();
   test::SimMachine machine;
   machine.enter();
   machine.winsim({"reg-set", "HKCU\\Control Panel\\Desktop", "PreferredUILanguages", "REG_MULTI_SZ", "en-US\\0"});

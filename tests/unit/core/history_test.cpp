@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -147,9 +148,48 @@ TEST_F(HistoryTest, AScheduledRunCountsAsACheck) {
 }
 
 TEST_F(HistoryTest, RecordingIsBestEffort) {
-  std::filesystem::create_directories(settings_path() / "inside");
-  record_history(app, "check", "failed", std::nullopt, "NETWORK_ERROR");
-  EXPECT_TRUE(std::filesystem::is_directory(settings_path() / "inside"));
+  // Each way the save can fail: the lock cannot be opened, or the settings cannot be read.
+  const std::string before = R"({"history":[],"language":"en"})";
+  struct Case {
+    const char* name;
+    std::function<void()> break_save;
+    std::function<void()> repair;
+  };
+  const Case cases[] = {
+      {"lock is a folder",
+       [&] {
+         write_settings(before);
+         std::filesystem::create_directories(data_dir() / "settings.lock" / "inside");
+       },
+       [&] { std::filesystem::remove_all(data_dir() / "settings.lock"); }},
+      {"settings are a folder",
+       [&] { std::filesystem::create_directories(settings_path() / "inside"); },
+       [&] {
+         std::filesystem::remove_all(settings_path());
+         write_settings(before);
+       }},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(data_dir());
+    c.break_save();
+    const bool settings_are_a_file = std::filesystem::is_regular_file(settings_path());
+    record_history(app, "check", "failed", std::nullopt, "NETWORK_ERROR");
+    if (settings_are_a_file) {
+      EXPECT_EQ(settings_text(), before) << c.name << ": the stored settings stay as they were";
+    } else {
+      EXPECT_TRUE(std::filesystem::is_directory(settings_path() / "inside")) << c.name;
+    }
+    EXPECT_EQ(names_starting(".tmp"), std::vector<std::string>{}) << c.name << ": no half-written copy is left";
+
+    // The lost entry is not kept for later: the next save stores only its own.
+    c.repair();
+    record_history(app, "install", "installed", "1.0.0.0", std::nullopt);
+    const json settings = settings_json();
+    ASSERT_EQ(settings["history"].size(), 1u) << c.name << ": " << settings;
+    EXPECT_EQ(settings["history"][0]["source"], "install") << c.name;
+    EXPECT_EQ(settings["language"], "en") << c.name;
+    EXPECT_FALSE(settings.contains("last_failure")) << c.name;
+  }
 }
 
 TEST_F(HistoryTest, RecordingWaitsForALockHeldByAnotherProcess) {

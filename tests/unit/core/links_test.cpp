@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/ui_language.hpp"
+#include "support/saved_process_state.hpp"
 #include "support/sim_machine.hpp"
 
 namespace qn {
@@ -43,6 +44,7 @@ TEST(OpenHttpsUrl, HandsAnHttpsAddressToTheShell) {
 }
 
 TEST(OpenHttpsUrl, AShellThatCannotOpenGivesItsCode) {
+  const test::SavedProcessState saved({"PATH", "QNSIM_ROOT"});
   store_ui_language(true);
   ::unsetenv("QNSIM_ROOT");
   ::setenv("PATH", "/nonexistent", 1);

@@ -102,6 +102,7 @@ class LogWriter : public ::testing::Test {
  protected:
   void SetUp() override {
     machine_.enter();
+    restart_log_clock_for_tests();
     app_.manage(std::make_shared<LogState>());
     app_.manage(std::make_shared<AppCtx>());
   }

@@ -10,6 +10,7 @@
 #include "core/process_error_detail.hpp"
 #include "core/ps_quote.hpp"
 #include "core/ui_language.hpp"
+#include "support/saved_process_state.hpp"
 #include "support/sim_machine.hpp"
 
 namespace qn {
@@ -43,6 +44,8 @@ class PowerShellRunner : public ::testing::Test {
     store_ui_language(true);
     m_.enter();
   }
+  // Tests here move into folders and change the search path and SystemRoot.
+  const test::SavedProcessState saved_{{"PATH", "SystemRoot", "PSModulePath", "PSMODULEPATH"}};
   test::SimMachine m_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/saved_process_state.hpp"
 #include "support/sim_machine.hpp"
 
 namespace qn {
@@ -24,6 +25,7 @@ TEST(ResolveSystemProgram, IsTheCopyUnderSystemRoot) {
 }
 
 TEST(ResolveSystemProgram, AnUnusableCopyFallsBackToAbsolutePathEntriesOnly) {
+  const test::SavedProcessState saved({"PATH"});
   test::SimMachine m;
   m.enter();
   const fs::path exe = m.root() / "Windows" / "System32" / "sc.exe";
@@ -51,6 +53,7 @@ TEST(ResolveSystemProgram, AnUnusableCopyFallsBackToAbsolutePathEntriesOnly) {
 }
 
 TEST(ResolveSystemProgram, ARelativeSystemRootIsNotUsed) {
+  const test::SavedProcessState saved({"PATH", "SystemRoot"});
   test::SimMachine m;
   m.enter();
   fs::current_path(m.root());

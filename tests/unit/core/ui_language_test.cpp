@@ -71,6 +71,7 @@ TEST(ResolveLanguage, ExplicitSettingsWinOverTheDisplayLanguage) {
 }
 
 TEST(PickText, AnUndecidedLanguageIsDetectedOnceAndCached) {
+  reset_ui_language_for_tests();
   test::SimMachine machine;
   machine.enter();
   machine.winsim({"reg-set", k_desktop, "PreferredUILanguages", "REG_MULTI_SZ", "en-US\\0"});

@@ -18,9 +18,19 @@ test::FakeShell& attach_fake(App& app, bool has_main = true) {
   return ref;
 }
 
+// Both flags live as long as the process: every test starts from a process's first state.
+class FreshWindowFlags : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_window_flags_for_tests(); }
+  void TearDown() override { reset_window_flags_for_tests(); }
+};
+using ShowMainWindow = FreshWindowFlags;
+using ShowWindowForUpdate = FreshWindowFlags;
+using WindowFlags = FreshWindowFlags;
+
 const std::vector<std::string> k_bring_to_front = {"unminimize", "show", "focus", "emit:auto-update-show:{}"};
 
-TEST(ShowMainWindow, ShowsOnceWithoutRestoringOrFocusing) {
+TEST_F(ShowMainWindow, ShowsOnceWithoutRestoringOrFocusing) {
   App app;
   auto& shell = attach_fake(app);
   show_main_window(app);
@@ -29,7 +39,7 @@ TEST(ShowMainWindow, ShowsOnceWithoutRestoringOrFocusing) {
   EXPECT_TRUE(main_window_shown());
 }
 
-TEST(ShowMainWindow, ShowsOnceWhenManyThreadsRace) {
+TEST_F(ShowMainWindow, ShowsOnceWhenManyThreadsRace) {
   App app;
   auto& shell = attach_fake(app);
   std::vector<std::thread> threads;
@@ -38,7 +48,7 @@ TEST(ShowMainWindow, ShowsOnceWhenManyThreadsRace) {
   EXPECT_EQ(shell.calls(), std::vector<std::string>{"show"});
 }
 
-TEST(ShowWindowForUpdate, BringsTheWindowToTheFrontEveryTime) {
+TEST_F(ShowWindowForUpdate, BringsTheWindowToTheFrontEveryTime) {
   App app;
   auto& shell = attach_fake(app);
   show_main_window(app);
@@ -51,7 +61,7 @@ TEST(ShowWindowForUpdate, BringsTheWindowToTheFrontEveryTime) {
   EXPECT_EQ(shell.calls(), expected);
 }
 
-TEST(ShowWindowForUpdate, MakesTheFallbackAndTheInterfaceRequestDoNothing) {
+TEST_F(ShowWindowForUpdate, MakesTheFallbackAndTheInterfaceRequestDoNothing) {
   App app;
   auto& shell = attach_fake(app);
   show_window_for_update(app);
@@ -59,7 +69,7 @@ TEST(ShowWindowForUpdate, MakesTheFallbackAndTheInterfaceRequestDoNothing) {
   EXPECT_EQ(shell.calls(), k_bring_to_front);
 }
 
-TEST(WindowFlags, WithoutAMainWindowTheFlagIsSetAndTheEventStillGoesOut) {
+TEST_F(WindowFlags, WithoutAMainWindowTheFlagIsSetAndTheEventStillGoesOut) {
   App app;
   auto& shell = attach_fake(app, false);
   show_main_window(app);
@@ -68,7 +78,7 @@ TEST(WindowFlags, WithoutAMainWindowTheFlagIsSetAndTheEventStillGoesOut) {
   EXPECT_EQ(shell.calls(), std::vector<std::string>{"emit:auto-update-show:{}"});
 }
 
-TEST(WindowFlags, AutoRunFlagGoesOnAndOff) {
+TEST_F(WindowFlags, AutoRunFlagGoesOnAndOff) {
   EXPECT_FALSE(auto_run_active());
   set_auto_run_active(true);
   EXPECT_TRUE(auto_run_active());

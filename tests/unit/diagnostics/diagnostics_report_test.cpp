@@ -1,5 +1,7 @@
 #include "diagnostics/diagnostics_report.hpp"
 
+#include <regex>
+
 #include "core/settings_store.hpp"
 #include "support/signed_packages.hpp"
 #include "world_fixture.hpp"
@@ -12,6 +14,7 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr std::uint64_t k_gib = 1ull << 30;
+constexpr unsigned long k_dns_delay_ms = 150;
 
 std::vector<std::string> item_ids(const json& report) {
   std::vector<std::string> ids;
@@ -39,6 +42,7 @@ TEST_F(DiagnosticsReport, AHealthyMachineReportsEveryProbeWithSortedKeys) {
   m_.winsim({"drive-set", "C", "fixed", std::to_string(20 * k_gib), "."});
   m_.winsim({"drive-set", "D", "fixed", std::to_string(8 * k_gib)});
   m_.winsim({"appx-register", "Ostrel.Pavik_1.2.3.4_x64__7h3mwtk5r9fe1"});
+  m_.set_fact("dns_delay_ms", std::to_string(k_dns_delay_ms));
   ASSERT_TRUE(update_settings(app_, [](json& settings) {
     settings["last_scope"] = "user";
     settings["last_failure"] = {{"stage", "verify"}, {"code", "0x80073CF3"}};
@@ -70,10 +74,19 @@ TEST_F(DiagnosticsReport, AHealthyMachineReportsEveryProbeWithSortedKeys) {
   EXPECT_EQ(r["provisioning"], "not_checked");
   EXPECT_EQ(r["provisioned_version"], nullptr);
   EXPECT_EQ(r["suggestion"], "D:\\Quillon-Downloads");
-  EXPECT_EQ(item(r, "dns"), (json{{"id", "dns"}, {"title", "DNS"}, {"status", "ok"},
-                                  {"detail", item(r, "dns")["detail"]}}));
-  EXPECT_TRUE(item(r, "dns")["detail"].get<std::string>().starts_with(
-      "pavik-cdn.ostrel.invalid / displaycatalog.mp.microsoft.com · "));
+  const json dns = item(r, "dns");
+  EXPECT_EQ(dns.size(), 4u) << dns;
+  EXPECT_EQ(dns["id"], "dns");
+  EXPECT_EQ(dns["title"], "DNS");
+  EXPECT_EQ(dns["status"], "ok");
+  // Both names resolve through the slowed resolver, so the time shown covers both lookups.
+  std::smatch elapsed;
+  const std::string dns_detail = dns["detail"];
+  ASSERT_TRUE(std::regex_match(dns_detail, elapsed,
+                               std::regex("pavik-cdn\\.ostrel\\.invalid / displaycatalog\\.mp\\.microsoft\\.com · ([0-9]+) ms")))
+      << dns_detail;
+  EXPECT_GE(std::stoul(elapsed[1]), 2 * k_dns_delay_ms) << dns_detail;
+  EXPECT_LT(std::stoul(elapsed[1]), 4000u) << dns_detail;
   EXPECT_EQ(item(r, "proxy")["detail"], "No explicit proxy configuration detected.");
   EXPECT_EQ(item(r, "components")["status"], "ok");
 }

@@ -11,6 +11,7 @@
 #include "sources/cache_clock.hpp"
 #include "sources/package_files.hpp"
 #include "sources/service_hosts.hpp"
+#include "sources/source_resolution.hpp"
 
 namespace qn::test {
 namespace {
@@ -54,6 +55,7 @@ std::optional<std::pair<std::uint64_t, std::optional<std::uint64_t>>> parse_rang
 }  // namespace
 
 DownloadWorld::DownloadWorld() : tls_(world_hosts()), server_(tls_) {
+  sources::reset_source_caches_for_tests();
   machine_.enter();
   clear_proxy_environment();
   store_ui_language(true);

@@ -1,5 +1,6 @@
 #include "download/start_result.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/app_ctx.hpp"
@@ -35,7 +36,11 @@ TEST(StartResult, APathThatIsNotUnicodeIsShownWithReplacements) {
   ASSERT_TRUE(job) << job.error().hint;
   const auto start = make_start_result(*job);
   EXPECT_EQ(start.dest, (world.package_dir() / "caf\xef\xbf\xbd" / "Quillon-x64.msix").string());
-  EXPECT_NO_THROW((void)download_start_json(start).dump());
+  // The replacement character goes out as its own UTF-8 bytes, not as an escape.
+  EXPECT_EQ(download_start_json(start).dump(),
+            fmt::format(R"({{"url":"{}","dest":"{}/caf)" "\xef\xbf\xbd" R"(/Quillon-x64.msix","source":"ostrel",)"
+                        R"("source_label":"Ostrel CDN","resumed_from":0,"total":0,"complete":false}})",
+                        world.cdn_url(), world.package_dir().string()));
 }
 
 }  // namespace

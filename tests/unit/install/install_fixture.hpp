@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/ui_language.hpp"
+#include "core/window_flags.hpp"
+#include "support/saved_process_state.hpp"
 #include "support/sim_machine.hpp"
 
 namespace qn::test {
@@ -17,8 +19,11 @@ class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     store_ui_language(true);
+    reset_window_flags_for_tests();
     m_.enter();
   }
+  // Some tests take the search path away to see a program missing.
+  const SavedProcessState saved_path_{{"PATH"}};
 
   std::vector<nlohmann::json> journal() const {
     std::vector<nlohmann::json> entries;

@@ -7,6 +7,7 @@
 #include "core/app_ctx.hpp"
 #include "core/window_flags.hpp"
 #include "install_fixture.hpp"
+#include "sources/source_resolution.hpp"
 #include "support/temp_dir.hpp"
 #include "world.hpp"
 
@@ -40,6 +41,7 @@ class UpdateCheck : public test::InstallTest {
  protected:
   void SetUp() override {
     InstallTest::SetUp();
+    sources::reset_source_caches_for_tests();
     for (const char* name : {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy",
                              "NO_PROXY", "no_proxy"}) {
       ::unsetenv(name);

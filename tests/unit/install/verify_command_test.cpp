@@ -27,6 +27,12 @@ class VerifyPackageCommand : public test::InstallTest {
   fs::path build(const std::string& name, const world::MsixRecipe& recipe) const {
     return test::build_package(pkg_dir() / name, recipe, &test::store_signer());
   }
+  // A package one byte shorter than its signed size: verification refuses it.
+  void build_short_package() const {
+    world::MsixRecipe recipe = test::package_recipe();
+    recipe.size = test::k_package_bytes - 1;
+    build("Quillon-x64.msix", recipe);
+  }
   json settings() { return load_settings(app_); }
   std::string log_text() const { return test::read_file(pkg_dir() / "installer.log"); }
 
@@ -74,9 +80,7 @@ TEST_F(VerifyPackageCommand, AChosenLocalPackageStoresNoPendingRecord) {
 }
 
 TEST_F(VerifyPackageCommand, AFailureIsKeptInTheHistoryAndTheLog) {
-  world::MsixRecipe recipe = test::package_recipe();
-  recipe.size = test::k_package_bytes - 1;
-  build("Quillon-x64.msix", recipe);
+  build_short_package();
   auto refused = verify_package(app_, {.mode = "guided", .arch = std::nullopt});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "BAD_PACKAGE");
@@ -92,6 +96,21 @@ TEST_F(VerifyPackageCommand, AFailureIsKeptInTheHistoryAndTheLog) {
             std::string::npos)
       << log_text();
   EXPECT_EQ(settings()["pending"]["phase"], "verify") << "a failed verification keeps its step";
+}
+
+TEST_F(VerifyPackageCommand, AFailureThatCannotBeRecordedIsTheSameFailure) {
+  build_short_package();
+  auto recorded = verify_package(app_, {.mode = "guided", .arch = std::nullopt});
+  ASSERT_FALSE(recorded);
+
+  // Now no settings change can be saved: the history entry is lost, the answer is not.
+  const std::string before = test::read_file(pkg_dir() / "settings.json");
+  fs::remove(pkg_dir() / "settings.lock");
+  fs::create_directories(pkg_dir() / "settings.lock" / "inside");
+  auto unrecorded = verify_package(app_, {.mode = "guided", .arch = std::nullopt});
+  ASSERT_FALSE(unrecorded);
+  EXPECT_EQ(unrecorded.error(), recorded.error());
+  EXPECT_EQ(test::read_file(pkg_dir() / "settings.json"), before);
 }
 
 TEST_F(VerifyPackageCommand, AnUnknownArchitectureStopsBeforeAnything) {

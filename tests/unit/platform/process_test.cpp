@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/scoped_state.hpp"
+#include "support/saved_process_state.hpp"
 #include "support/temp_dir.hpp"
 
 namespace qn::platform {
@@ -113,6 +113,7 @@ TEST(RunAndCapture, RefusesABareNameAndAnArgumentWithNul) {
 }
 
 TEST(FindProgramOnPath, SearchesOnlyAbsoluteEntries) {
+  const test::SavedProcessState saved({"PATH"});
   test::TempDir dir;
   for (const char* folder : {"relative", "absolute", "plain", "folder"}) fs::create_directories(dir / folder);
   const auto runnable = [](const fs::path& path) {
@@ -124,8 +125,7 @@ TEST(FindProgramOnPath, SearchesOnlyAbsoluteEntries) {
   runnable(dir / "absolute" / "tool");
   test::write_file(dir / "plain" / "tool", "not runnable");
   fs::create_directory(dir / "folder" / "tool");
-  const test::ScopedVariable path_kept("PATH");
-  const test::ScopedWorkingFolder in_dir(dir.path());
+  fs::current_path(dir.path());
 
   const std::string search = "relative:.::" + (dir / "plain").string() + ":" + (dir / "folder").string() + ":" +
                              (dir / "absolute").string();

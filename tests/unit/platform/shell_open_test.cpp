@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "support/scoped_state.hpp"
+#include "support/saved_process_state.hpp"
 #include "support/sim_machine.hpp"
 #include "support/temp_dir.hpp"
 
@@ -44,10 +44,10 @@ void install_opener(const fs::path& folder) {
 }
 
 TEST(ShellOpen, WithoutASimulatedMachineStartsXdgOpenFromAnAbsolutePathEntry) {
+  const test::SavedProcessState saved({"PATH", "QNSIM_ROOT"});
   ::unsetenv("QNSIM_ROOT");
   test::TempDir dir;
   install_opener(dir / "bin");
-  const test::ScopedVariable path_kept("PATH");
   ::setenv("PATH", ((dir / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
   EXPECT_EQ(shell_open("https://example.invalid/x"), k_shell_open_started);
   for (int i = 0; i < 500 && !fs::exists(dir / "bin" / "opened"); ++i) {
@@ -57,11 +57,11 @@ TEST(ShellOpen, WithoutASimulatedMachineStartsXdgOpenFromAnAbsolutePathEntry) {
 }
 
 TEST(ShellOpen, WithoutXdgOpenOnAnAbsolutePathEntryFailsWithCode2) {
+  const test::SavedProcessState saved({"PATH", "QNSIM_ROOT"});
   ::unsetenv("QNSIM_ROOT");
   test::TempDir dir;
   install_opener(dir / "bin");
-  const test::ScopedVariable path_kept("PATH");
-  const test::ScopedWorkingFolder in_dir(dir.path());
+  fs::current_path(dir.path());
   ::setenv("PATH", "bin:.", 1);
   EXPECT_EQ(shell_open("https://example.invalid/x"), k_shell_open_not_found);
   EXPECT_FALSE(fs::exists(dir / "bin" / "opened"));

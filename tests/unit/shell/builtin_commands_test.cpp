@@ -24,6 +24,9 @@ TEST_F(BuiltinCommandsTest, TheWindowsDocumentsGetTheEventChannelAndReadOnlyFact
   EXPECT_EQ(*call("main", "plugin:app|identifier"), "org.vemnu.quillon-installer");
   EXPECT_EQ(*call("main", "plugin:window|is_visible"), true);
   EXPECT_EQ(call("main", "plugin:window|inner_size")->dump(), R"({"width":940,"height":620})");
+  EXPECT_EQ(*call("main", "plugin:app|name"), "quillon-installer");
+  EXPECT_EQ(*call("main", "plugin:window|title"), "Quillon");
+  EXPECT_EQ(*call("main", "plugin:window|scale_factor"), 1);
 
   ASSERT_TRUE(call("main", "plugin:event|listen", {{"event", "download-done"}}));
   ASSERT_TRUE(call("main", "plugin:event|listen", {{"event", "download-done"}}));
@@ -51,10 +54,21 @@ TEST_F(BuiltinCommandsTest, WhatTheCapabilityDoesNotListIsRefused) {
 TEST_F(BuiltinCommandsTest, TheCapabilityGrantsTheNineDefaultSets) {
   const Capability* capability = capability_for(context_, "main");
   ASSERT_NE(capability, nullptr);
-  EXPECT_EQ(capability->permission_sets.size(), 9u);
+  EXPECT_EQ(capability->windows, std::vector<std::string>{"main"});
   EXPECT_TRUE(capability->local_documents_only);
-  EXPECT_EQ(capability->allowed_commands, resolve_permission_sets(capability->permission_sets));
+  EXPECT_EQ(capability->permission_sets,
+            (std::vector<std::string>{"core:path:default", "core:event:default", "core:window:default",
+                                      "core:webview:default", "core:app:default", "core:image:default",
+                                      "core:resources:default", "core:menu:default", "core:tray:default"}));
+  // Of what the sets grant, this shell has the event channel, the application facts and the
+  // window's read-only facts; nothing that shows, hides, moves, resizes or closes the window.
+  EXPECT_EQ(capability->allowed_commands,
+            (std::vector<std::string>{"plugin:event|listen", "plugin:event|unlisten", "plugin:app|name",
+                                      "plugin:app|version", "plugin:app|identifier", "plugin:window|is_visible",
+                                      "plugin:window|title", "plugin:window|inner_size", "plugin:window|scale_factor"}));
   EXPECT_TRUE(resolve_permission_sets({"core:menu:default"}).empty());
+  EXPECT_EQ(resolve_permission_sets({"core:event:default"}),
+            (std::vector<std::string>{"plugin:event|listen", "plugin:event|unlisten"}));
 }
 
 }  // namespace

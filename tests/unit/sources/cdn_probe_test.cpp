@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "source_world.hpp"
+#include "support/bounded_wait.hpp"
 #include "sources/package_files.hpp"
 
 namespace qn::sources {
@@ -140,13 +141,15 @@ TEST(CdnProbe, ReadersNeverWaitBehindARunningProbe) {
   cdn.hold = true;
   cdn.arrived = false;
   auto running = std::async(std::launch::async, [&] { return probe_cdn_url(url); });
-  while (!cdn.arrived) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(test::wait_until_true([&] { return cdn.arrived.load(); }, 10s)) << "the probe never reached the CDN";
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(read_cdn_cache(url), std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
   // A second probe of the address waits for the first and takes its answer.
   auto waiting = std::async(std::launch::async, [&] { return probe_cdn_url(url); });
   cdn.hold = false;
+  ASSERT_TRUE(test::ready_within(running, 20s));
+  ASSERT_TRUE(test::ready_within(waiting, 20s));
   ASSERT_TRUE(running.get());
   ASSERT_TRUE(waiting.get());
   EXPECT_EQ(cdn.heads, 2);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "source_world.hpp"
+#include "support/bounded_wait.hpp"
 #include "sources/cdn_probe.hpp"
 #include "sources/package_files.hpp"
 #include "sources/store_cache.hpp"
@@ -107,13 +108,15 @@ TEST(StoreCache, ConcurrentLookupsShareOneQueryAndReadersNeverWait) {
   BothSources sources;
   sources.hold_catalog = true;
   auto first = std::async(std::launch::async, [] { return lookup_store_source("x64"); });
-  while (sources.catalog_queries == 0) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(test::wait_until_true([&] { return sources.catalog_queries > 0; }, 10s)) << "no query reached the catalogue";
   auto second = std::async(std::launch::async, [] { return lookup_store_source(" X64 "); });
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(read_store_cache("x64"), std::nullopt);
   EXPECT_EQ(cached_store_preferred("x64"), std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
   sources.hold_catalog = false;
+  ASSERT_TRUE(test::ready_within(first, 20s));
+  ASSERT_TRUE(test::ready_within(second, 20s));
   auto a = first.get();
   auto b = second.get();
   ASSERT_TRUE(a && b);

@@ -13,6 +13,7 @@
 #include "core/ui_language.hpp"
 #include "sources/cache_clock.hpp"
 #include "sources/service_hosts.hpp"
+#include "sources/source_resolution.hpp"
 #include "support/sim_machine.hpp"
 #include "support/test_tls.hpp"
 
@@ -70,6 +71,7 @@ class FakeCacheClock {
 class SourceWorld {
  public:
   SourceWorld() : tls_(world_hosts()), server_(tls_) {
+    sources::reset_source_caches_for_tests();
     machine_.enter();
     clear_proxy_environment();
     store_ui_language(true);

@@ -137,6 +137,12 @@ std::optional<SplitLog> split_at_header(const std::string& file) {
   return SplitLog{file.substr(0, start), after};
 }
 
+// The lines with their stamps replaced: a test that first cuts megabytes of old log cannot
+// know how many tenths of a second that took (the stamps' own form is tested above).
+std::string unstamped(const std::string& lines) {
+  return std::regex_replace(lines, std::regex(R"((^|\n)\[ *[0-9]+\.[0-9]s\] )"), "$1[stamp] ");
+}
+
 TEST_F(LogWriter, FreshDataDirectoryGetsTheHeaderThenTheEntry) {
   write_log_line(app_, "[app] start");
   write_log_line(app_, "[app] next");
@@ -162,7 +168,7 @@ TEST_F(LogWriter, AppendsASessionToAnExistingLog) {
   auto split = split_at_header(after.substr(before.size()));
   ASSERT_TRUE(split);
   EXPECT_EQ(split->before, "");
-  EXPECT_EQ(split->after, "[    0.0s] [app] new\n");
+  EXPECT_EQ(unstamped(split->after), "[stamp] [app] new\n");
 }
 
 // Old content with lines of varying length and some bytes that are not UTF-8, which the cut
@@ -187,7 +193,7 @@ TEST_F(LogWriter, CutsALargeLogToItsRawTailAtALineStartOnce) {
   EXPECT_LE(split->before.size(), 262'144u);
   const std::size_t first_line_start = old.find('\n', old.size() - 262'145) + 1;
   EXPECT_TRUE(split->before == old.substr(first_line_start)) << "the newest complete lines, byte for byte";
-  EXPECT_EQ(split->after, "[    0.0s] [app] start\n");
+  EXPECT_EQ(unstamped(split->after), "[stamp] [app] start\n");
 
   // Later entries of the process only append, however large the file.
   write_file(log_file(), old);

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "core/try.hpp"
+
 namespace qn::platform {
 namespace {
 
@@ -57,7 +59,7 @@ OsResult<FileHandle> open_cache_file(const std::filesystem::path& path, CacheOpe
   if (S_ISDIR(facts.st_mode)) return error_of(std::errc::is_a_directory);
   if (!S_ISREG(facts.st_mode)) return error_of(std::errc::invalid_argument);
   if (mode == CacheOpen::write_truncate) {
-    if (auto cut = set_file_length(file, 0); !cut) return std::unexpected(cut.error());
+    QN_TRY(set_file_length(file, 0));
   }
   return file;
 }
@@ -90,16 +92,14 @@ OsResult<void> write_all_at(FileHandle& file, std::string_view data, std::uint64
 }
 
 OsResult<std::string> read_cache_file(const std::filesystem::path& path, std::uint64_t cap) {
-  auto file = open_cache_file(path, CacheOpen::read);
-  if (!file) return std::unexpected(file.error());
+  auto file = QN_TRY(open_cache_file(path, CacheOpen::read));
   std::string content;
   char block[16384];
   for (;;) {
-    auto count = read_some(*file, block);
-    if (!count) return std::unexpected(count.error());
-    if (*count == 0) break;
-    if (content.size() + *count > cap) return error_of(std::errc::file_too_large);
-    content.append(block, *count);
+    auto count = QN_TRY(read_some(file, block));
+    if (count == 0) break;
+    if (content.size() + count > cap) return error_of(std::errc::file_too_large);
+    content.append(block, count);
   }
   return content;
 }

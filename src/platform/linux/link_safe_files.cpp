@@ -1,5 +1,6 @@
 #include "platform/link_safe_files.hpp"
 
+#include "core/try.hpp"
 #include "platform/os_error.hpp"
 
 #include <fcntl.h>
@@ -87,7 +88,7 @@ std::expected<ReadableFile, std::string> ReadableFile::open(const std::filesyste
   if (link == FinalLink::refuse) flags |= O_NOFOLLOW;
   HandleGuard handle(::open(path.c_str(), flags));
   if (handle.get() < 0) return last_os_error();
-  if (auto regular = require_regular_file(handle.get()); !regular) return std::unexpected(regular.error());
+  QN_TRY(require_regular_file(handle.get()));
   return ReadableFile(handle.release());
 }
 
@@ -131,7 +132,7 @@ std::expected<void, std::string> append_to_file(const std::filesystem::path& pat
   HandleGuard handle(
       ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
   if (handle.get() < 0) return last_os_error();
-  if (auto regular = require_regular_file(handle.get()); !regular) return regular;
+  QN_TRY(require_regular_file(handle.get()));
   auto written = write_all(handle.get(), bytes);
   if (!written) return written;
   if (::close(handle.release()) != 0) return last_os_error();
@@ -139,10 +140,9 @@ std::expected<void, std::string> append_to_file(const std::filesystem::path& pat
 }
 
 std::expected<void, std::string> replace_file_content(const std::filesystem::path& path, std::string_view bytes) {
-  auto created = create_temporary_beside(path);
-  if (!created) return std::unexpected(created.error());
-  HandleGuard handle(created->first);
-  const std::filesystem::path& temporary = created->second;
+  auto created = QN_TRY(create_temporary_beside(path));
+  HandleGuard handle(created.first);
+  const std::filesystem::path& temporary = created.second;
   const auto discard = [&](std::string failure) -> std::expected<void, std::string> {
     ::unlink(temporary.c_str());
     return std::unexpected(std::move(failure));

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/text_util.hpp"
+#include "core/try.hpp"
 #include "download/cancellable_call.hpp"
 #include "download/companion_files.hpp"
 #include "download/retry_steps.hpp"
@@ -34,8 +35,7 @@ Result<sources::StoreDownload> refresh_cancellably(DownloadCtx& ctx, const Store
 
 Result<std::uint64_t> download_with_retries(std::string_view url, const std::filesystem::path& package,
                                             DownloadCtx& ctx) {
-  auto client = driver_client(ctx, sources::ClientKind::download);
-  if (!client) return std::unexpected(client.error());
+  auto client = QN_TRY(driver_client(ctx, sources::ClientKind::download));
   RetryTracker tracker(ctx);
   DriverState driver;
   if (ctx.state.cancel.load()) return std::unexpected(make_stop_error(ctx.state));
@@ -46,7 +46,7 @@ Result<std::uint64_t> download_with_retries(std::string_view url, const std::fil
   };
   for (;;) {
     tracker.bytes_before = count_partial_bytes(package);
-    AttemptOutcome outcome = run_attempt(ctx, DriverKind::cdn, **client, source, package, tracker, driver);
+    AttemptOutcome outcome = run_attempt(ctx, DriverKind::cdn, *client, source, package, tracker, driver);
     switch (outcome.kind) {
       case AttemptKind::Done: return outcome.size;
       case AttemptKind::Fatal:
@@ -65,8 +65,7 @@ Result<std::uint64_t> download_with_retries(std::string_view url, const std::fil
 Result<std::uint64_t> download_from_store(const sources::StoreDownload& given, std::string_view arch,
                                           const StoreRefresh& refresh, const std::filesystem::path& package,
                                           DownloadCtx& ctx) {
-  auto client = driver_client(ctx, sources::ClientKind::store_delivery);
-  if (!client) return std::unexpected(client.error());
+  auto client = QN_TRY(driver_client(ctx, sources::ClientKind::store_delivery));
   RetryTracker tracker(ctx);
   DriverState driver;
   if (ctx.state.cancel.load()) return std::unexpected(make_stop_error(ctx.state));
@@ -81,7 +80,7 @@ Result<std::uint64_t> download_from_store(const sources::StoreDownload& given, s
   for (;;) {
     tracker.bytes_before = count_partial_bytes(package);
     const TransferSource source{record};
-    AttemptOutcome outcome = run_attempt(ctx, DriverKind::store, **client, source, package, tracker, driver);
+    AttemptOutcome outcome = run_attempt(ctx, DriverKind::store, *client, source, package, tracker, driver);
     if (outcome.kind == AttemptKind::Done) return outcome.size;
     if (outcome.kind == AttemptKind::Fatal) return std::unexpected(std::move(outcome.error));
 

@@ -9,6 +9,7 @@
 #include "core/bilingual.hpp"
 #include "core/json_document.hpp"
 #include "core/settings_store.hpp"
+#include "core/try.hpp"
 #include "core/ui_language.hpp"
 #include "core/versions.hpp"
 #include "download/cancellable_call.hpp"
@@ -62,11 +63,10 @@ Result<sources::StoreDownload> resolve_store_for(DownloadCtx& ctx, const std::st
 
 Result<std::uint64_t> download_store_file(DownloadCtx& ctx, const DownloadJob& job,
                                           std::optional<sources::StorePackagePick> pick) {
-  auto record = resolve_store_for(ctx, job.arch, std::move(pick));
-  if (!record) return std::unexpected(record.error());
+  auto record = QN_TRY(resolve_store_for(ctx, job.arch, std::move(pick)));
   const StoreLookup lookup = store_lookup_of(ctx);
   const StoreRefresh refresh = [lookup](std::string_view arch) { return lookup(arch, std::nullopt); };
-  return download_from_store(*record, job.arch, refresh, job.path, ctx);
+  return download_from_store(record, job.arch, refresh, job.path, ctx);
 }
 
 bool store_offers_same_version(const sources::Chosen& chosen) {

@@ -6,8 +6,6 @@
 
 #include <cerrno>
 
-#include "core/try.hpp"
-
 namespace qn::platform {
 namespace {
 
@@ -59,7 +57,7 @@ OsResult<FileHandle> open_cache_file(const std::filesystem::path& path, CacheOpe
   if (S_ISDIR(facts.st_mode)) return error_of(std::errc::is_a_directory);
   if (!S_ISREG(facts.st_mode)) return error_of(std::errc::invalid_argument);
   if (mode == CacheOpen::write_truncate) {
-    QN_TRY(set_file_length(file, 0));
+    if (auto cut = set_file_length(file, 0); !cut) return std::unexpected(cut.error());
   }
   return file;
 }
@@ -92,14 +90,16 @@ OsResult<void> write_all_at(FileHandle& file, std::string_view data, std::uint64
 }
 
 OsResult<std::string> read_cache_file(const std::filesystem::path& path, std::uint64_t cap) {
-  auto file = QN_TRY(open_cache_file(path, CacheOpen::read));
+  auto file = open_cache_file(path, CacheOpen::read);
+  if (!file) return std::unexpected(file.error());
   std::string content;
   char block[16384];
   for (;;) {
-    auto count = QN_TRY(read_some(file, block));
-    if (count == 0) break;
-    if (content.size() + count > cap) return error_of(std::errc::file_too_large);
-    content.append(block, count);
+    auto count = read_some(*file, block);
+    if (!count) return std::unexpected(count.error());
+    if (*count == 0) break;
+    if (content.size() + *count > cap) return error_of(std::errc::file_too_large);
+    content.append(block, *count);
   }
   return content;
 }

@@ -1,6 +1,5 @@
 #include "platform/link_safe_files.hpp"
 
-#include "core/try.hpp"
 #include "platform/os_error.hpp"
 
 #include <fcntl.h>
@@ -88,7 +87,7 @@ std::expected<ReadableFile, std::string> ReadableFile::open(const std::filesyste
   if (link == FinalLink::refuse) flags |= O_NOFOLLOW;
   HandleGuard handle(::open(path.c_str(), flags));
   if (handle.get() < 0) return last_os_error();
-  QN_TRY(require_regular_file(handle.get()));
+  if (auto regular = require_regular_file(handle.get()); !regular) return std::unexpected(regular.error());
   return ReadableFile(handle.release());
 }
 
@@ -132,7 +131,7 @@ std::expected<void, std::string> append_to_file(const std::filesystem::path& pat
   HandleGuard handle(
       ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
   if (handle.get() < 0) return last_os_error();
-  QN_TRY(require_regular_file(handle.get()));
+  if (auto regular = require_regular_file(handle.get()); !regular) return regular;
   auto written = write_all(handle.get(), bytes);
   if (!written) return written;
   if (::close(handle.release()) != 0) return last_os_error();
@@ -140,9 +139,10 @@ std::expected<void, std::string> append_to_file(const std::filesystem::path& pat
 }
 
 std::expected<void, std::string> replace_file_content(const std::filesystem::path& path, std::string_view bytes) {
-  auto created = QN_TRY(create_temporary_beside(path));
-  HandleGuard handle(created.first);
-  const std::filesystem::path& temporary = created.second;
+  auto created = create_temporary_beside(path);
+  if (!created) return std::unexpected(created.error());
+  HandleGuard handle(created->first);
+  const std::filesystem::path& temporary = created->second;
   const auto discard = [&](std::string failure) -> std::expected<void, std::string> {
     ::unlink(temporary.c_str());
     return std::unexpected(std::move(failure));

@@ -14,7 +14,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "core/try.hpp"
 #include "platform/env.hpp"
 #include "sim_store.hpp"
 
@@ -221,8 +220,9 @@ std::expected<SingleInstanceResult, std::string> acquire_single_instance(std::st
                                                                          std::string_view mutex_name,
                                                                          const SecondStart& self,
                                                                          SecondStartCallback on_second_start) {
-  auto opened = QN_TRY(open_named_mutex(mutex_name));
-  if (opened.outcome == MutexOutcome::already_exists) {
+  auto opened = open_named_mutex(mutex_name);
+  if (!opened) return std::unexpected(opened.error());
+  if (opened->outcome == MutexOutcome::already_exists) {
     return SingleInstanceResult{hand_over(app_id, self) ? InstanceRole::handed_over : InstanceRole::nobody_listening,
                                 nullptr};
   }
@@ -242,7 +242,7 @@ std::expected<SingleInstanceResult, std::string> acquire_single_instance(std::st
     return std::unexpected(std::string("cannot start the instance listener: ") + error.what());
   }
   return SingleInstanceResult{InstanceRole::primary,
-                              std::make_unique<ListeningGuard>(std::move(opened.mutex), std::move(listener))};
+                              std::make_unique<ListeningGuard>(std::move(opened->mutex), std::move(listener))};
 }
 
 }  // namespace qn::platform

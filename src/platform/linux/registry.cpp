@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "core/try.hpp"
 #include "platform/system_facts.hpp"
 #include "registry_names.hpp"
 #include "sim_store.hpp"
@@ -190,8 +189,9 @@ std::expected<void, RegistryError> change_registry(
 bool registry_key_exists(Hive hive, std::string_view key) { return open_registry_key(hive, key).has_value(); }
 
 std::expected<void, RegistryError> open_registry_key(Hive hive, std::string_view key) {
-  auto registry = QN_TRY(read_registry());
-  return check_open(look_up(registry, full_key(hive, key)));
+  auto registry = read_registry();
+  if (!registry) return std::unexpected(registry.error());
+  return check_open(look_up(*registry, full_key(hive, key)));
 }
 
 std::optional<RegValue> read_registry_value(Hive hive, std::string_view key, std::string_view name) {
@@ -206,11 +206,12 @@ std::optional<RegValue> read_registry_value(Hive hive, std::string_view key, std
 }
 
 std::expected<std::vector<std::string>, RegistryError> enumerate_registry_subkeys(Hive hive, std::string_view key) {
-  auto registry = QN_TRY(read_registry());
+  auto registry = read_registry();
+  if (!registry) return std::unexpected(registry.error());
   const std::string wanted = full_key(hive, key);
-  QN_TRY(check_open(look_up(registry, wanted)));
+  if (auto opened = check_open(look_up(*registry, wanted)); !opened) return std::unexpected(opened.error());
   std::vector<std::string> names;
-  for (auto& [name, values] : registry.items()) {
+  for (auto& [name, values] : registry->items()) {
     const std::string_view child = child_of(name, wanted);
     if (child.empty()) continue;
     const bool known = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return same_registry_name(n, child); });
@@ -235,7 +236,7 @@ std::expected<void, RegistryError> set_registry_dword(Hive hive, std::string_vie
   const std::string wanted = full_key(hive, key);
   return change_registry(hive, [&](json& registry) -> std::expected<void, RegistryError> {
     const KeyLookup found = look_up(registry, wanted);
-    QN_TRY(check_open(found));
+    if (auto opened = check_open(found); !opened) return opened;
     json& values = found.values != nullptr ? registry[found.stored_name] : (registry[wanted] = json::object());
     std::string stored_value_name(name);
     for (auto& [value_name, entry] : values.items()) {

@@ -13,7 +13,6 @@
 
 #include <fmt/format.h>
 
-#include "core/try.hpp"
 #include "platform/env.hpp"
 
 namespace qn::platform::sim {
@@ -118,10 +117,11 @@ std::expected<void, std::string> update_state(const fs::path& machine, std::stri
                                               const std::function<void(nlohmann::json&)>& change) {
   FileLock lock(machine, LOCK_EX);
   if (!lock.error().empty()) return std::unexpected(lock.error());
-  auto state = QN_TRY(read_unlocked(machine / file));
-  change(state);
+  auto state = read_unlocked(machine / file);
+  if (!state) return std::unexpected(state.error());
+  change(*state);
   return write_atomically(machine / file,
-                          state.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+                          state->dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
 std::expected<void, std::string> append_journal(const fs::path& machine, const nlohmann::json& entry) {

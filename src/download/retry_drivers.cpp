@@ -26,7 +26,7 @@ bool same_store_file(const sources::StoreDownload& a, const sources::StoreDownlo
 Result<sources::StoreDownload> refresh_cancellably(DownloadCtx& ctx, const StoreRefresh& refresh, std::string arch) {
   auto fresh = call_cancellable<Result<sources::StoreDownload>>(
       ctx.state, ctx.timings.chunk_wait_slice, [refresh, arch] { return refresh(arch); });
-  if (ctx.state.cancel.load()) return std::unexpected(make_stop_error(ctx.state));
+  QN_TRY(ensure_not_stopped(ctx.state));
   if (!fresh) return std::unexpected(cdn_network_error("the Store address could not be refreshed"));
   return std::move(*fresh);
 }
@@ -38,7 +38,7 @@ Result<std::uint64_t> download_with_retries(std::string_view url, const std::fil
   auto client = QN_TRY(driver_client(ctx, sources::ClientKind::download));
   RetryTracker tracker(ctx);
   DriverState driver;
-  if (ctx.state.cancel.load()) return std::unexpected(make_stop_error(ctx.state));
+  QN_TRY(ensure_not_stopped(ctx.state));
 
   const TransferSource source{std::string(url)};
   const auto saved_of = [&package](std::uint64_t now) -> std::uint64_t {
@@ -68,7 +68,7 @@ Result<std::uint64_t> download_from_store(const sources::StoreDownload& given, s
   auto client = QN_TRY(driver_client(ctx, sources::ClientKind::store_delivery));
   RetryTracker tracker(ctx);
   DriverState driver;
-  if (ctx.state.cancel.load()) return std::unexpected(make_stop_error(ctx.state));
+  QN_TRY(ensure_not_stopped(ctx.state));
 
   sources::StoreDownload record = given;
   ctx.write_log(fmt::format("[download] source={} pkg={} size={} url={}",
@@ -88,7 +88,7 @@ Result<std::uint64_t> download_from_store(const sources::StoreDownload& given, s
                          .error = std::move(outcome.error),
                          .same_file_refreshed = false};
     if (outcome.kind == AttemptKind::Expired) {
-      if (ctx.state.cancel.load()) return std::unexpected(make_stop_error(ctx.state));
+      QN_TRY(ensure_not_stopped(ctx.state));
       if (driver.low <= 2 && tracker.retry <= 7) {
         ctx.write_log("[download] Store temporary URL expired, requesting a fresh SFS URL");
         auto fresh = refresh_cancellably(ctx, refresh, std::string(arch));

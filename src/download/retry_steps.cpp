@@ -71,7 +71,7 @@ std::optional<CmdError> after_failed_attempt(DownloadCtx& ctx, DriverKind kind, 
                                              FailedAttempt failed,
                                              const std::function<std::uint64_t(std::uint64_t now)>& saved_of) {
   DownloadState& state = ctx.state;
-  if (state.cancel.load()) return make_stop_error(state);
+  if (auto go_on = ensure_not_stopped(state); !go_on) return go_on.error();
   const std::uint64_t now = count_partial_bytes(package);
   const std::uint64_t saved = failed.phase == StatusPhase::restarting ? 0 : saved_of(now);
   const std::uint64_t progress = now > tracker.bytes_before ? now - tracker.bytes_before : 0;
@@ -97,7 +97,7 @@ std::optional<CmdError> after_failed_attempt(DownloadCtx& ctx, DriverKind kind, 
                                   tracker.retry, k_max_retries, delay.count(), saved, shown));
   if (auto slept = driver_sleep(ctx, delay); !slept) return slept.error();
   driver.low += 1;
-  if (state.cancel.load()) return make_stop_error(state);
+  if (auto go_on = ensure_not_stopped(state); !go_on) return go_on.error();
   return std::nullopt;
 }
 

@@ -39,7 +39,7 @@ Result<sources::SourceProbe> resolve_sources_for(DownloadCtx& ctx, const std::st
                                                         : SourceLookup([](std::string_view a) { return sources::resolve_sources(a); });
   auto probe = call_cancellable<Result<sources::SourceProbe>>(ctx.state, ctx.timings.chunk_wait_slice,
                                                               [lookup, arch] { return lookup(arch); });
-  if (ctx.state.cancel.load()) return std::unexpected(make_stop_error(ctx.state));
+  QN_TRY(ensure_not_stopped(ctx.state));
   if (!probe) return std::unexpected(cdn_network_error("the package sources could not be asked"));
   return std::move(*probe);
 }
@@ -56,7 +56,7 @@ Result<sources::StoreDownload> resolve_store_for(DownloadCtx& ctx, const std::st
   const StoreLookup lookup = store_lookup_of(ctx);
   auto record = call_cancellable<Result<sources::StoreDownload>>(
       ctx.state, ctx.timings.chunk_wait_slice, [lookup, arch, pick] { return lookup(arch, pick); });
-  if (ctx.state.cancel.load()) return std::unexpected(make_stop_error(ctx.state));
+  QN_TRY(ensure_not_stopped(ctx.state));
   if (!record) return std::unexpected(cdn_network_error("the Store delivery could not be resolved"));
   return std::move(*record);
 }

@@ -56,9 +56,7 @@ Result<std::uint64_t> download_with_retries(std::string_view url, const std::fil
     FailedAttempt failed{.phase = outcome.kind == AttemptKind::Restart ? StatusPhase::restarting : StatusPhase::retrying,
                          .error = std::move(outcome.error),
                          .same_file_refreshed = false};
-    if (auto end = after_failed_attempt(ctx, DriverKind::cdn, driver, tracker, package, std::move(failed), saved_of)) {
-      return std::unexpected(std::move(*end));
-    }
+    QN_TRY(after_failed_attempt(ctx, DriverKind::cdn, driver, tracker, package, std::move(failed), saved_of));
   }
 }
 
@@ -107,9 +105,7 @@ Result<std::uint64_t> download_from_store(const sources::StoreDownload& given, s
         }
       }
     }
-    if (auto end = after_failed_attempt(ctx, DriverKind::store, driver, tracker, package, std::move(failed), saved_of)) {
-      return std::unexpected(std::move(*end));
-    }
+    QN_TRY(after_failed_attempt(ctx, DriverKind::store, driver, tracker, package, std::move(failed), saved_of));
   }
 }
 

@@ -1,10 +1,11 @@
 #include "byte_range.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 
 #include <fmt/format.h>
+
+#include "platform/ascii_case.hpp"
 
 namespace qn::world {
 namespace {
@@ -46,9 +47,7 @@ std::optional<ByteRange> parse_single_range(std::string_view header) {
   header = trim(header);
   constexpr std::string_view unit = "bytes=";
   if (header.size() < unit.size()) return std::nullopt;
-  for (size_t i = 0; i < unit.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(header[i])) != unit[i]) return std::nullopt;
-  }
+  if (!platform::equals_ascii_ci(header.substr(0, unit.size()), unit)) return std::nullopt;
   const std::string_view recipe = header.substr(unit.size());
   const size_t dash = recipe.find('-');
   if (dash == std::string_view::npos || recipe.find(',') != std::string_view::npos) return std::nullopt;

@@ -2,17 +2,14 @@
 
 #include <cctype>
 
+#include "platform/ascii_case.hpp"
 #include "sources/service_hosts.hpp"
 
 namespace qn::world {
 namespace sources = qn::sources;
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+using platform::ascii_lower;
 
 bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -39,7 +36,7 @@ std::string store_content_host() { return std::string(sources::k_store_content_h
 std::string store_download_host() { return std::string(sources::k_store_download_host); }
 
 HostRole role_of(std::string_view host) {
-  const std::string name = lower(host);
+  const std::string name = ascii_lower(host);
   if (name == sources::k_vendor_cdn_host) return HostRole::vendor_cdn;
   if (name == sources::k_store_catalog_host) return HostRole::store_catalog;
   if (name == sources::k_store_content_host) return HostRole::store_content;
@@ -51,7 +48,7 @@ HostRole role_of(std::string_view host) {
 }
 
 std::optional<std::string> https_counterpart(std::string_view host) {
-  const std::string name = lower(host);
+  const std::string name = ascii_lower(host);
   const std::pair<std::string_view, std::string_view> families[] = {
       {sources::k_plain_http_marker_1, sources::k_https_marker_1},
       {sources::k_plain_http_marker_2, sources::k_https_marker_2},
@@ -73,7 +70,7 @@ std::optional<std::string> url_host(std::string_view url) {
   if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
   if (const size_t colon = authority.find(':'); colon != std::string_view::npos) authority = authority.substr(0, colon);
   if (authority.empty()) return std::nullopt;
-  return lower(authority);
+  return ascii_lower(authority);
 }
 
 std::string url_path(std::string_view url) {

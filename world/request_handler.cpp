@@ -1,6 +1,5 @@
 #include "request_handler.hpp"
 
-#include <cctype>
 
 #include <fmt/format.h>
 
@@ -8,6 +7,7 @@
 #include "file_answer.hpp"
 #include "file_io.hpp"
 #include "host_roles.hpp"
+#include "platform/ascii_case.hpp"
 #include "store_answers.hpp"
 
 namespace qn::world {
@@ -17,13 +17,8 @@ constexpr std::string_view k_catalog_prefix = "/v7.0/products/";
 constexpr std::string_view k_content_prefix = "/api/v2/contents/storeapps/namespaces/default/names/";
 constexpr size_t k_logged_body = 4096;
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool iequals(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
+using platform::ascii_lower;
+using platform::equals_ascii_ci;
 
 std::string host_of(const httplib::Request& req) {
   std::string host = req.get_header_value("Host");
@@ -33,7 +28,7 @@ std::string host_of(const httplib::Request& req) {
   if (const size_t colon = host.rfind(':'); colon != std::string::npos && host.find(']') == std::string::npos) {
     host.resize(colon);
   }
-  return lower(host);
+  return ascii_lower(host);
 }
 
 std::vector<std::string> split_path(std::string_view rest) {
@@ -156,7 +151,7 @@ int answer(const ServedState& state, const Target& target, const httplib::Reques
       return answer_file(req, res, serving, effects, stop);
     }
     case Endpoint::catalog:
-      if (!iequals(target.product_id, k_store_product_id) && !iequals(target.product_id, state.scenario.store.product_id)) {
+      if (!equals_ascii_ci(target.product_id, k_store_product_id) && !equals_ascii_ci(target.product_id, state.scenario.store.product_id)) {
         answer_not_found(res, "product not found");
       } else {
         answer_json(res, catalog_document(state), effects);

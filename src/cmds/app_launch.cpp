@@ -7,6 +7,7 @@
 #include "core/bilingual.hpp"
 #include "core/log_writer.hpp"
 #include "core/system_program.hpp"
+#include "core/try.hpp"
 #include "install/app_processes.hpp"
 #include "platform/process.hpp"
 #include "platform/process_snapshot.hpp"
@@ -48,7 +49,7 @@ bool confirm_app_process(const AppProcessScan& scan, const LaunchTimings& timing
 }
 
 Result<void> launch_served_app(App& app, const LaunchTimings& timings) {
-  if (auto started = start_explorer(); !started) return started;
+  QN_TRY(start_explorer());
   write_log_line(app, "[app] requested Quillon launch");
   if (const auto session = platform::current_session_id()) {
     const auto scan = [session = *session] { return scan_app_processes(true, session) == RunningState::running; };

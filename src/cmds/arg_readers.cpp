@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/try.hpp"
+
 namespace qn::cmds {
 namespace {
 
@@ -66,49 +68,43 @@ ArgResult<const nlohmann::json*> Args::lookup(std::string_view key, bool require
 }
 
 ArgResult<std::string> Args::text(std::string_view key) const {
-  auto value = lookup(key, true);
-  if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_string()) return std::unexpected(failure(key, invalid_type(**value, "a string")));
-  return (*value)->get<std::string>();
+  auto value = QN_TRY(lookup(key, true));
+  if (!value->is_string()) return std::unexpected(failure(key, invalid_type(*value, "a string")));
+  return value->get<std::string>();
 }
 
 ArgResult<std::optional<std::string>> Args::optional_text(std::string_view key) const {
-  auto value = lookup(key, false);
-  if (!value) return std::unexpected(value.error());
-  if ((*value)->is_null()) return std::optional<std::string>();
-  if (!(*value)->is_string()) return std::unexpected(failure(key, invalid_type(**value, "a string")));
-  return std::optional((*value)->get<std::string>());
+  auto value = QN_TRY(lookup(key, false));
+  if (value->is_null()) return std::optional<std::string>();
+  if (!value->is_string()) return std::unexpected(failure(key, invalid_type(*value, "a string")));
+  return std::optional(value->get<std::string>());
 }
 
 ArgResult<bool> Args::flag(std::string_view key) const {
-  auto value = lookup(key, true);
-  if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_boolean()) return std::unexpected(failure(key, invalid_type(**value, "a boolean")));
-  return (*value)->get<bool>();
+  auto value = QN_TRY(lookup(key, true));
+  if (!value->is_boolean()) return std::unexpected(failure(key, invalid_type(*value, "a boolean")));
+  return value->get<bool>();
 }
 
 ArgResult<std::optional<bool>> Args::optional_flag(std::string_view key) const {
-  auto value = lookup(key, false);
-  if (!value) return std::unexpected(value.error());
-  if ((*value)->is_null()) return std::optional<bool>();
-  if (!(*value)->is_boolean()) return std::unexpected(failure(key, invalid_type(**value, "a boolean")));
-  return std::optional((*value)->get<bool>());
+  auto value = QN_TRY(lookup(key, false));
+  if (value->is_null()) return std::optional<bool>();
+  if (!value->is_boolean()) return std::unexpected(failure(key, invalid_type(*value, "a boolean")));
+  return std::optional(value->get<bool>());
 }
 
 ArgResult<std::optional<std::uint8_t>> Args::optional_small_count(std::string_view key) const {
-  auto value = lookup(key, false);
-  if (!value) return std::unexpected(value.error());
-  if ((*value)->is_null()) return std::optional<std::uint8_t>();
-  auto number = unsigned_within(**value, 255, "u8");
+  auto value = QN_TRY(lookup(key, false));
+  if (value->is_null()) return std::optional<std::uint8_t>();
+  auto number = unsigned_within(*value, 255, "u8");
   if (!number) return std::unexpected(failure(key, number.error()));
   return std::optional(static_cast<std::uint8_t>(*number));
 }
 
 ArgResult<std::optional<std::uint64_t>> Args::optional_large_count(std::string_view key) const {
-  auto value = lookup(key, false);
-  if (!value) return std::unexpected(value.error());
-  if ((*value)->is_null()) return std::optional<std::uint64_t>();
-  auto number = unsigned_within(**value, UINT64_MAX, "u64");
+  auto value = QN_TRY(lookup(key, false));
+  if (value->is_null()) return std::optional<std::uint64_t>();
+  auto number = unsigned_within(*value, UINT64_MAX, "u64");
   if (!number) return std::unexpected(failure(key, number.error()));
   return std::optional(*number);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <variant>
 
+#include "core/try.hpp"
+
 namespace qn::cmds {
 namespace {
 
@@ -81,16 +83,15 @@ Result<InstallScope> check_cli_args(const CliCommand& command, const std::vector
   for (std::string_view key : k_single_keys) {
     if (has_duplicate_key(args, key)) return std::unexpected(bad_args("Duplicate option"));
   }
-  auto scope = read_scope(args);
-  if (!scope) return std::unexpected(scope.error());
+  auto scope = QN_TRY(read_scope(args));
   const bool download = std::holds_alternative<DownloadOnly>(command);
   const bool silent = std::holds_alternative<SilentInstall>(command);
   if (!download && first_value(args, "--arch=")) {
     return std::unexpected(bad_args("--arch requires --download-only or --export-offline"));
   }
-  if (!silent && *scope != InstallScope::default_scope) return std::unexpected(bad_args("--scope requires --silent"));
+  if (!silent && scope != InstallScope::default_scope) return std::unexpected(bad_args("--scope requires --silent"));
   if (!silent && first_value(args, "--local-msix=")) return std::unexpected(bad_args("--local-msix requires --silent"));
-  return *scope;
+  return scope;
 }
 
 std::string_view install_scope_text(InstallScope scope) {

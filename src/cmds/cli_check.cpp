@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/try.hpp"
 #include "install/update_check.hpp"
 
 namespace qn::cmds {
@@ -29,11 +30,10 @@ int check_exit_code(const UpdateStatus& status) {
 }
 
 Result<CliOutcome> run_check(App& app) {
-  auto status = check_app_update_registered(app);
-  if (!status) return std::unexpected(status.error());
-  return CliOutcome{.value = nlohmann::json(update_status_json(*status)),
-                    .text = check_text(*status),
-                    .exit_code = check_exit_code(*status)};
+  auto status = QN_TRY(check_app_update_registered(app));
+  return CliOutcome{.value = nlohmann::json(update_status_json(status)),
+                    .text = check_text(status),
+                    .exit_code = check_exit_code(status)};
 }
 
 }  // namespace qn::cmds

@@ -1,5 +1,6 @@
 #include "cmds/cli_diagnose.hpp"
 
+#include "core/try.hpp"
 #include "diagnostics/diagnostics_report.hpp"
 
 namespace qn::cmds {
@@ -18,12 +19,11 @@ int diagnosis_exit_code(const nlohmann::json& report) {
 }
 
 Result<CliOutcome> run_diagnose(App& app) {
-  auto report = run_diagnostics(app);
-  if (!report) return std::unexpected(report.error());
+  auto report = QN_TRY(run_diagnostics(app));
   // The text is made before the runner adds exit_code to the value.
-  std::string text = diagnosis_text(*report);
-  const int exit_code = diagnosis_exit_code(*report);
-  return CliOutcome{.value = std::move(*report), .text = std::move(text), .exit_code = exit_code};
+  std::string text = diagnosis_text(report);
+  const int exit_code = diagnosis_exit_code(report);
+  return CliOutcome{.value = std::move(report), .text = std::move(text), .exit_code = exit_code};
 }
 
 }  // namespace qn::cmds

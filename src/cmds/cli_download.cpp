@@ -8,6 +8,7 @@
 #include "cmds/cli_args.hpp"
 #include "core/arch.hpp"
 #include "core/pkg_dir.hpp"
+#include "core/try.hpp"
 #include "download/download_ctx.hpp"
 #include "download/prepare_download.hpp"
 #include "download/resumable_estimate.hpp"
@@ -35,19 +36,17 @@ std::uint64_t still_needed_for(const download::DownloadJob& job) {
 }
 
 Result<CliOutcome> export_result(App& app, std::string_view arch) {
-  auto exported = upkeep::export_offline_bundle(app, arch);
-  if (!exported) return std::unexpected(exported.error());
-  const auto path = exported->find("path");
-  const std::string shown = path != exported->end() && path->is_string() ? path->get<std::string>() : std::string();
-  return CliOutcome{.value = std::move(*exported), .text = fmt::format("verified offline package {}", shown), .exit_code = 0};
+  auto exported = QN_TRY(upkeep::export_offline_bundle(app, arch));
+  const auto path = exported.find("path");
+  const std::string shown = path != exported.end() && path->is_string() ? path->get<std::string>() : std::string();
+  return CliOutcome{.value = std::move(exported), .text = fmt::format("verified offline package {}", shown), .exit_code = 0};
 }
 
 Result<CliOutcome> verified_download_result(const std::string& arch, const std::string& dest) {
-  auto verified = verify_package_file(dest, arch);
-  if (!verified) return std::unexpected(verified.error());
+  auto verified = QN_TRY(verify_package_file(dest, arch));
   return CliOutcome{
-      .value = nlohmann::json{{"arch", arch}, {"path", dest}, {"verified", serialize_package_identity(*verified)}},
-      .text = fmt::format("verified version={} path={}", verified->version, dest),
+      .value = nlohmann::json{{"arch", arch}, {"path", dest}, {"verified", serialize_package_identity(verified)}},
+      .text = fmt::format("verified version={} path={}", verified.version, dest),
       .exit_code = 0};
 }
 
@@ -69,27 +68,23 @@ Result<std::uint64_t> run_headless_download(download::DownloadJob job) {
 }
 
 Result<CliOutcome> run_download_or_export(App& app, const std::vector<std::string>& args) {
-  if (auto gate = require_supported_build(); !gate) return std::unexpected(gate.error());
+  QN_TRY(require_supported_build());
   const auto arch_arg = find_arch_arg(args);
-  auto arch = parse_arch(arch_arg ? std::optional<std::string_view>(*arch_arg) : std::nullopt);
-  if (!arch) return std::unexpected(arch.error());
-  const std::string arch_text(arch_name(*arch));
+  auto arch = QN_TRY(parse_arch(arch_arg ? std::optional<std::string_view>(*arch_arg) : std::nullopt));
+  const std::string arch_text(arch_name(arch));
 
-  auto job = download::prepare_download(app, arch_text);
-  if (!job) return std::unexpected(job.error());
-  const download::DownloadStart start = download::make_start_result(*job);
+  auto job = QN_TRY(download::prepare_download(app, arch_text));
+  const download::DownloadStart start = download::make_start_result(job);
   const bool exporting = has_arg(args, "--export-offline");
-  const std::uint64_t need = download_space_need(start, exporting, [&] { return still_needed_for(*job); });
+  const std::uint64_t need = download_space_need(start, exporting, [&] { return still_needed_for(job); });
 
-  auto pkg_dir = resolve_pkg_dir(app);
-  if (!pkg_dir) return std::unexpected(pkg_dir.error());
-  if (const auto free = platform::free_disk_space(*pkg_dir); free && *free < need) {
-    job->release();  // the wizard may download at once
+  auto pkg_dir = QN_TRY(resolve_pkg_dir(app));
+  if (const auto free = platform::free_disk_space(pkg_dir); free && *free < need) {
+    job.release();  // the wizard may download at once
     return std::unexpected(download_space_error());
   }
 
-  auto downloaded = run_headless_download(std::move(*job));
-  if (!downloaded) return std::unexpected(downloaded.error());
+  QN_TRY(run_headless_download(std::move(job)));
   if (exporting) return export_result(app, arch_text);
   return verified_download_result(arch_text, start.dest);
 }

@@ -14,6 +14,7 @@
 #include "cmds/cli_silent_install.hpp"
 #include "cmds/reply.hpp"
 #include "core/start_installer.hpp"
+#include "core/try.hpp"
 #include "download/download_state.hpp"
 #include "platform/console.hpp"
 #include "platform/named_objects.hpp"
@@ -53,16 +54,14 @@ Result<CliOutcome> start_run(App& app, const CliCommand& command, InstallScope s
 
 // The checks and the run; the first failure is the outcome.
 Result<CliOutcome> checked_run(App& app, const CliCommand& command, const std::vector<std::string>& args) {
-  auto scope = check_cli_args(command, args);
-  if (!scope) return std::unexpected(scope.error());
+  auto scope = QN_TRY(check_cli_args(command, args));
   std::unique_ptr<platform::NamedMutex> instance;
   if (takes_instance_name(command)) {
-    auto taken = take_instance_name();
-    if (!taken) return std::unexpected(taken.error());
-    instance = std::move(*taken);
+    auto taken = QN_TRY(take_instance_name());
+    instance = std::move(taken);
   }
   try {
-    return start_run(app, command, *scope, args);  // the name is released as soon as the run returns
+    return start_run(app, command, scope, args);  // the name is released as soon as the run returns
   } catch (const std::exception& error) {
     return std::unexpected(background_task_error(error.what()));
   } catch (...) {

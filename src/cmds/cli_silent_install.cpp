@@ -8,6 +8,7 @@
 #include "core/arch.hpp"
 #include "core/bilingual.hpp"
 #include "core/pkg_dir.hpp"
+#include "core/try.hpp"
 #include "diagnostics/disk_space.hpp"
 #include "download/prepare_download.hpp"
 #include "install/app_processes.hpp"
@@ -42,14 +43,12 @@ struct GateOutcome {
 };
 
 Result<GateOutcome> machine_update_gate() {
-  auto arch = parse_arch(std::nullopt);
-  if (!arch) return std::unexpected(arch.error());
+  auto arch = QN_TRY(parse_arch(std::nullopt));
   // A failed choice is not the run's failure: it goes on without an expected version.
-  const auto chosen = sources::resolve_and_choose(arch_name(*arch));
+  const auto chosen = sources::resolve_and_choose(arch_name(arch));
   const std::optional<std::string> target = chosen ? chosen->version : std::nullopt;
-  auto provisioned = check_provisioned_target(target);
-  if (!provisioned) return std::unexpected(provisioned.error());
-  if (*provisioned) return GateOutcome{.due = false, .intent = InstallIntent::none(), .current = *provisioned};
+  auto provisioned = QN_TRY(check_provisioned_target(target));
+  if (provisioned) return GateOutcome{.due = false, .intent = InstallIntent::none(), .current = provisioned};
   if (target && is_dotted_version(*target)) {
     return GateOutcome{.due = true, .intent = InstallIntent::update(*target), .current = std::nullopt};
   }
@@ -57,21 +56,16 @@ Result<GateOutcome> machine_update_gate() {
 }
 
 Result<GateOutcome> user_update_gate(App& app) {
-  auto status = check_app_update_registered(app);
-  if (!status) return std::unexpected(status.error());
-  UserUpdatePlan plan = plan_user_update(*status);
-  auto confirmed = require_confirmed_update(*status);
-  if (!confirmed) return std::unexpected(confirmed.error());
-  return GateOutcome{.due = plan.due, .intent = std::move(plan.intent), .current = std::move(*confirmed)};
+  auto status = QN_TRY(check_app_update_registered(app));
+  UserUpdatePlan plan = plan_user_update(status);
+  auto confirmed = QN_TRY(require_confirmed_update(status));
+  return GateOutcome{.due = plan.due, .intent = std::move(plan.intent), .current = std::move(confirmed)};
 }
 
 Result<void> download_machine_package(App& app) {
-  auto arch = parse_arch(std::nullopt);
-  if (!arch) return std::unexpected(arch.error());
-  auto job = download::prepare_download(app, arch_name(*arch));
-  if (!job) return std::unexpected(job.error());
-  auto downloaded = run_headless_download(std::move(*job));
-  if (!downloaded) return std::unexpected(downloaded.error());
+  auto arch = QN_TRY(parse_arch(std::nullopt));
+  auto job = QN_TRY(download::prepare_download(app, arch_name(arch)));
+  QN_TRY(run_headless_download(std::move(job)));
   return {};
 }
 
@@ -90,9 +84,8 @@ Result<std::optional<std::string>> require_confirmed_update(const UpdateStatus& 
 
 Result<std::optional<std::string>> check_provisioned_target(const std::optional<std::string>& target) {
   if (!target || !is_dotted_version(*target)) return std::optional<std::string>();
-  auto provisioned = compare_provisioned_version(*target);
-  if (!provisioned) return std::unexpected(provisioned.error());
-  return *provisioned ? target : std::optional<std::string>();
+  auto provisioned = QN_TRY(compare_provisioned_version(*target));
+  return provisioned ? target : std::optional<std::string>();
 }
 
 UserUpdatePlan plan_user_update(const UpdateStatus& status) {
@@ -125,33 +118,30 @@ CliOutcome make_install_result(InstallScope scope, std::string_view version, boo
 }
 
 Result<CliOutcome> run_silent_install(App& app, InstallScope scope, bool force_close, const std::vector<std::string>& args) {
-  if (auto gate = require_supported_build(); !gate) return std::unexpected(gate.error());
+  QN_TRY(require_supported_build());
   // The run never elevates itself: an administrator has to start it.
   if (scope == InstallScope::machine && !platform::is_user_an_admin()) return std::unexpected(cli_elevation_error());
 
   const bool local = read_local_msix(app).has_value();
   GateOutcome gate;
   if (!local && !has_arg(args, "--no-update-check")) {
-    auto decided = scope == InstallScope::machine ? machine_update_gate() : user_update_gate(app);
-    if (!decided) return std::unexpected(decided.error());
-    if (decided->current) return make_install_result(scope, *decided->current, true);
-    gate = std::move(*decided);
+    auto decided = QN_TRY(scope == InstallScope::machine ? machine_update_gate() : user_update_gate(app));
+    if (decided.current) return make_install_result(scope, *decided.current, true);
+    gate = std::move(decided);
   }
-  if (auto policy = check_sideload_policy(); !policy) return std::unexpected(policy.error());
+  QN_TRY(check_sideload_policy());
 
   if (!local) {
     if (needs_running_app_check(scope, force_close, gate.due) && count_running_app() == RunningState::running) {
       return std::unexpected(cli_app_running_error());
     }
-    auto pkg_dir = resolve_pkg_dir(app);
-    if (!pkg_dir) return std::unexpected(pkg_dir.error());
-    if (!has_enough_space(*pkg_dir)) return std::unexpected(install_space_error());
-    if (auto downloaded = download_machine_package(app); !downloaded) return std::unexpected(downloaded.error());
+    auto pkg_dir = QN_TRY(resolve_pkg_dir(app));
+    if (!has_enough_space(pkg_dir)) return std::unexpected(install_space_error());
+    QN_TRY(download_machine_package(app));
   }
 
-  auto installed = install_package_flow(app, force_close, false, scope, gate.intent);
-  if (!installed) return std::unexpected(installed.error());
-  return make_install_result(scope, installed->version, installed->already_current);
+  auto installed = QN_TRY(install_package_flow(app, force_close, false, scope, gate.intent));
+  return make_install_result(scope, installed.version, installed.already_current);
 }
 
 }  // namespace qn::cmds

@@ -1,6 +1,7 @@
 #include "cmds/diagnostics_commands.hpp"
 
 #include "cmds/async_frame.hpp"
+#include "core/try.hpp"
 #include "diagnostics/diagnostic_log.hpp"
 #include "diagnostics/env_checks.hpp"
 
@@ -19,9 +20,8 @@ void get_last_log(const Invocation& call) {
   const std::optional<bool> current_only = *call.args.optional_flag("currentOnly");
   App& app = call.app;
   run_blocking_job(call.reply, [&app, current_only]() -> Result<nlohmann::ordered_json> {
-    auto text = get_last_log_body(app, current_only);
-    if (!text) return std::unexpected(text.error());
-    return nlohmann::ordered_json(std::move(*text));
+    auto text = QN_TRY(get_last_log_body(app, current_only));
+    return nlohmann::ordered_json(std::move(text));
   });
 }
 

@@ -9,6 +9,7 @@
 #include "core/log_writer.hpp"
 #include "core/pending.hpp"
 #include "core/pkg_dir.hpp"
+#include "core/try.hpp"
 #include "download/cache_cleaning.hpp"
 #include "download/download_state.hpp"
 #include "download/prepare_download.hpp"
@@ -49,15 +50,14 @@ void start_download(const Invocation& call) {
   if (!arch) return call.reply.reject(arch.error());
   App& app = call.app;
   run_blocking_job(call.reply, [&app, arch = *arch, mode]() -> Result<nlohmann::ordered_json> {
-    auto job = download::prepare_download(app, arch_name(arch));
-    if (!job) return std::unexpected(job.error());
+    auto job = QN_TRY(download::prepare_download(app, arch_name(arch)));
     save_pending(app, arch_name(arch), mode, "download");
     store_local_msix(app, std::nullopt);
-    const download::DownloadStart start = download::make_start_result(*job);
-    if (job->complete) {
-      download::release_download_job(std::move(*job));
-    } else if (auto started = start_worker(std::move(*job)); !started) {
-      return std::unexpected(started.error());
+    const download::DownloadStart start = download::make_start_result(job);
+    if (job.complete) {
+      download::release_download_job(std::move(job));
+    } else {
+      QN_TRY(start_worker(std::move(job)));
     }
     return download::download_start_json(start);
   });

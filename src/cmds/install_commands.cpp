@@ -6,6 +6,7 @@
 #include "cmds/window_commands.hpp"
 #include "core/bilingual.hpp"
 #include "core/log_writer.hpp"
+#include "core/try.hpp"
 #include "install/elevation.hpp"
 #include "install/install_command.hpp"
 #include "install/package_verification.hpp"
@@ -42,9 +43,8 @@ void verify_package_cmd(const Invocation& call) {
   args.mode = *call.args.optional_text("mode");
   App& app = call.app;
   run_blocking_job(call.reply, [&app, args]() -> Result<nlohmann::ordered_json> {
-    auto verified = verify_package(app, args);
-    if (!verified) return std::unexpected(verified.error());
-    return verified_package_reply(*verified);
+    auto verified = QN_TRY(verify_package(app, args));
+    return verified_package_reply(verified);
   });
 }
 
@@ -57,9 +57,8 @@ void install_package_cmd(const Invocation& call) {
   args.machine_confirmed = call.args.optional_flag("machineConfirmed")->value_or(false);
   App& app = call.app;
   run_blocking_job(call.reply, [&app, args]() -> Result<nlohmann::ordered_json> {
-    auto outcome = install_package(app, args);
-    if (!outcome) return std::unexpected(outcome.error());
-    return install_outcome_json(*outcome);
+    auto outcome = QN_TRY(install_package(app, args));
+    return install_outcome_json(outcome);
   });
 }
 
@@ -74,7 +73,7 @@ void restart_elevated_cmd(const Invocation& call) {
   if (!args) return call.reply.reject(args.error());
   write_log_line(app, fmt::format("[elevate] request: {}", action_text));
   run_blocking_job(call.reply, [&app, args = std::move(*args)]() -> Result<nlohmann::ordered_json> {
-    if (auto relaunched = relaunch_logged(app, args); !relaunched) return std::unexpected(relaunched.error());
+    QN_TRY(relaunch_logged(app, args));
     write_log_line(app, "[elevate] accepted, handing over to elevated instance");
     if (!end_process_soon(app)) platform::exit_process(0);
     return nullptr;
@@ -88,9 +87,8 @@ void uninstall_package_cmd(const Invocation& call) {
   }
   App& app = call.app;
   run_blocking_job(call.reply, [&app, remove_data]() -> Result<nlohmann::ordered_json> {
-    auto warnings = run_uninstall_package(app, remove_data);
-    if (!warnings) return std::unexpected(warnings.error());
-    return nlohmann::ordered_json(*warnings);
+    auto warnings = QN_TRY(run_uninstall_package(app, remove_data));
+    return nlohmann::ordered_json(warnings);
   });
 }
 
@@ -98,9 +96,8 @@ void check_update_cmd(const Invocation& call) {
   const bool fresh = call.args.optional_flag("fresh")->value_or(false);
   App& app = call.app;
   run_blocking_job(call.reply, [&app, fresh]() -> Result<nlohmann::ordered_json> {
-    auto status = check_update_body(app, fresh);
-    if (!status) return std::unexpected(status.error());
-    return update_status_json(*status);
+    auto status = QN_TRY(check_update_body(app, fresh));
+    return update_status_json(status);
   });
 }
 

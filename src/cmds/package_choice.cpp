@@ -13,6 +13,7 @@
 #include "core/settings_store.hpp"
 #include "core/temp_file.hpp"
 #include "core/text_util.hpp"
+#include "core/try.hpp"
 #include "download/download_state.hpp"
 #include "platform/files.hpp"
 #include "platform/os_error.hpp"
@@ -75,9 +76,8 @@ Result<std::string> check_and_save_dir(App& app, std::string_view path_text,
   if (auto unwritable = probe_writable(folder)) {
     return std::unexpected(bad_dir(k_dir_not_writable, folder_failure_hint(folder, unwritable)));
   }
-  if (auto data_dir = resolve_data_dir(app); !data_dir) return std::unexpected(data_dir.error());
-  auto saved = update_settings(app, [&](nlohmann::json& settings) { settings["pkg_dir"] = folder; });
-  if (!saved) return std::unexpected(saved.error());
+  QN_TRY(resolve_data_dir(app));
+  QN_TRY(update_settings(app, [&](nlohmann::json& settings) { settings["pkg_dir"] = folder; }));
   // The saved folder now rules for the rest of the process, also over --pkg-dir=.
   if (override_slot != nullptr) override_slot->reset();
   return folder;
@@ -92,7 +92,7 @@ bool has_msix_extension(std::string_view file_name) {
 }
 
 Result<std::string> set_package_dir(App& app, std::string_view path_text) {
-  if (auto idle = download::ensure_not_downloading(app); !idle) return std::unexpected(idle.error());
+  QN_TRY(download::ensure_not_downloading(app));
   Result<std::string> outcome;
   if (auto* ctx = app.state<AppCtx>()) {
     outcome = ctx->pkg_dir.with_lock(

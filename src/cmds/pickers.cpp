@@ -8,6 +8,7 @@
 #include "core/bilingual.hpp"
 #include "core/dialog_port.hpp"
 #include "core/pkg_dir.hpp"
+#include "core/try.hpp"
 #include "core/utf8.hpp"
 
 namespace qn::cmds {
@@ -48,28 +49,24 @@ std::expected<std::optional<std::string>, std::string> path_text_of(const Dialog
 }  // namespace
 
 Result<std::optional<std::string>> pick_dir_dialog(App& app) {
-  auto dialogs = dialogs_of(app);
-  if (!dialogs) return std::unexpected(dialogs.error());
-  const DialogPick choice = (*dialogs)->pick_folder(FolderPickRequest{std::string(pick(k_dir_title)), start_folder(app)});
+  auto dialogs = QN_TRY(dialogs_of(app));
+  const DialogPick choice = dialogs->pick_folder(FolderPickRequest{std::string(pick(k_dir_title)), start_folder(app)});
   auto text = path_text_of(choice);
   if (!text) return std::unexpected(cmd_error_with_hint("BAD_DIR", pick(k_bad_dir), text.error()));
   if (!*text) return std::nullopt;
-  auto saved = set_package_dir(app, **text);
-  if (!saved) return std::unexpected(saved.error());
-  return std::optional(std::move(*saved));
+  auto saved = QN_TRY(set_package_dir(app, **text));
+  return std::optional(std::move(saved));
 }
 
 Result<std::optional<std::string>> pick_msix_dialog(App& app) {
-  auto dialogs = dialogs_of(app);
-  if (!dialogs) return std::unexpected(dialogs.error());
-  const DialogPick choice = (*dialogs)->pick_file(
+  auto dialogs = QN_TRY(dialogs_of(app));
+  const DialogPick choice = dialogs->pick_file(
       FilePickRequest{std::string(pick(k_msix_title)), start_folder(app), std::string(k_msix_filter_name), "msix"});
   auto text = path_text_of(choice);
   if (!text) return std::unexpected(cmd_error_with_hint("BAD_PACKAGE", pick(k_bad_file), text.error()));
   if (!*text) return std::nullopt;
-  auto chosen = select_local_msix(app, **text);
-  if (!chosen) return std::unexpected(chosen.error());
-  return std::optional(std::move(*chosen));
+  auto chosen = QN_TRY(select_local_msix(app, **text));
+  return std::optional(std::move(chosen));
 }
 
 }  // namespace qn::cmds

@@ -12,6 +12,7 @@
 #include "core/bilingual.hpp"
 #include "core/log_writer.hpp"
 #include "core/pkg_dir.hpp"
+#include "core/try.hpp"
 #include "core/utf8.hpp"
 #include "download/download_state.hpp"
 
@@ -25,18 +26,17 @@ constexpr Text k_cross_account_launch_hint{"请先关闭安装助手，再从当
                                            "Close this installer first, then open Quillon from your Windows Start Menu."};
 
 Result<ordered_json> as_null(Result<void> done) {
-  if (!done) return std::unexpected(done.error());
+  QN_TRY(std::move(done));
   return nullptr;
 }
 
 Result<ordered_json> as_text_or_null(Result<std::optional<std::string>> chosen) {
-  if (!chosen) return std::unexpected(chosen.error());
-  return *chosen ? ordered_json(**chosen) : ordered_json(nullptr);
+  auto text = QN_TRY(std::move(chosen));
+  return text ? ordered_json(*text) : ordered_json(nullptr);
 }
 
 Result<ordered_json> as_text(Result<std::string> text) {
-  if (!text) return std::unexpected(text.error());
-  return ordered_json(*text);
+  return ordered_json(QN_TRY(std::move(text)));
 }
 
 }  // namespace

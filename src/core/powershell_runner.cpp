@@ -2,6 +2,7 @@
 
 #include "core/bilingual.hpp"
 #include "core/text_util.hpp"
+#include "core/try.hpp"
 #include "core/utf8.hpp"
 #include "platform/env.hpp"
 #include "platform/file_attributes.hpp"
@@ -62,9 +63,8 @@ Result<ProcessOutput> run_powershell(std::string_view script) {
 }
 
 Result<std::string> run_powershell_text(std::string_view script) {
-  auto output = run_powershell(script);
-  if (!output) return std::unexpected(output.error());
-  return std::string(trim_ws(from_utf8_lossy(output->stdout_bytes)));
+  auto output = QN_TRY(run_powershell(script));
+  return std::string(trim_ws(from_utf8_lossy(output.stdout_bytes)));
 }
 
 }  // namespace qn

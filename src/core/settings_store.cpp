@@ -10,6 +10,7 @@
 #include "core/app_ctx.hpp"
 #include "core/bilingual.hpp"
 #include "core/json_document.hpp"
+#include "core/try.hpp"
 #include "platform/os_error.hpp"
 #include "core/settings_store_detail.hpp"
 #include "core/temp_file.hpp"
@@ -53,10 +54,9 @@ OsResult<std::string> read_capped(platform::FileHandle& file) {
   std::string bytes;
   std::array<char, k_copy_block> block{};
   while (bytes.size() <= k_max_document_bytes) {
-    auto got = platform::read_some(file, block);
-    if (!got) return std::unexpected(got.error());
-    if (*got == 0) break;
-    bytes.append(block.data(), *got);
+    auto got = QN_TRY(platform::read_some(file, block));
+    if (got == 0) break;
+    bytes.append(block.data(), got);
   }
   return bytes;
 }
@@ -65,18 +65,16 @@ OsResult<std::string> read_capped(platform::FileHandle& file) {
 // counts. The copy comes from the same open file, so it holds exactly the bytes that were
 // refused, however large they are.
 OsResult<void> back_up_invalid_file(platform::FileHandle& file, const fs::path& folder) {
-  if (auto rewound = platform::seek_to_start(file); !rewound) return rewound;
-  auto backup = TempFile::create(folder, k_backup_prefix, k_backup_suffix);
-  if (!backup) return std::unexpected(backup.error());
+  QN_TRY(platform::seek_to_start(file));
+  auto backup = QN_TRY(TempFile::create(folder, k_backup_prefix, k_backup_suffix));
   std::array<char, k_copy_block> block{};
   for (;;) {
-    auto got = platform::read_some(file, block);
-    if (!got) return std::unexpected(got.error());
-    if (*got == 0) break;
-    if (auto written = backup->write({block.data(), *got}); !written) return written;
+    auto got = QN_TRY(platform::read_some(file, block));
+    if (got == 0) break;
+    QN_TRY(backup.write({block.data(), got}));
   }
-  if (auto flushed = backup->flush_to_disk(); !flushed) return flushed;
-  if (auto kept = backup->keep(); !kept) return std::unexpected(kept.error());
+  QN_TRY(backup.flush_to_disk());
+  QN_TRY(backup.keep());
   return {};
 }
 
@@ -88,21 +86,18 @@ std::string settings_text(const nlohmann::json& settings) {
 OsResult<void> save_locked(const fs::path& dir, const SettingsChange& change,
                            const std::function<void()>& before_rename) {
   const fs::path settings_path = dir / k_settings_file_name;
-  auto lock = platform::open_lock_file(lock_path_for(settings_path));
-  if (!lock) return std::unexpected(lock.error());
-  if (auto locked = platform::lock_file_exclusive(*lock); !locked) return locked;
+  auto lock = QN_TRY(platform::open_lock_file(lock_path_for(settings_path)));
+  QN_TRY(platform::lock_file_exclusive(lock));
 
-  auto settings = read_settings_file(settings_path, true);
-  if (!settings) return std::unexpected(settings.error());
-  change(*settings);
-  const std::string text = settings_text(*settings);
+  auto settings = QN_TRY(read_settings_file(settings_path, true));
+  change(settings);
+  const std::string text = settings_text(settings);
 
-  auto temp = TempFile::create(dir, k_temp_prefix, "");
-  if (!temp) return std::unexpected(temp.error());
-  if (auto written = temp->write(text); !written) return written;
-  if (auto flushed = temp->flush_to_disk(); !flushed) return flushed;
+  auto temp = QN_TRY(TempFile::create(dir, k_temp_prefix, ""));
+  QN_TRY(temp.write(text));
+  QN_TRY(temp.flush_to_disk());
   if (before_rename) before_rename();
-  return temp->persist(settings_path);
+  return temp.persist(settings_path);
 }
 
 }  // namespace
@@ -131,11 +126,10 @@ std::expected<nlohmann::json, std::error_code> read_settings_file(const fs::path
     if (file.error() == std::errc::no_such_file_or_directory) return nlohmann::json::object();
     return std::unexpected(file.error());
   }
-  auto bytes = read_capped(*file);
-  if (!bytes) return std::unexpected(bytes.error());
-  if (auto value = parse_json_document(*bytes); value && value->is_object()) return std::move(*value);
+  auto bytes = QN_TRY(read_capped(*file));
+  if (auto value = parse_json_document(bytes); value && value->is_object()) return std::move(*value);
   if (backup_invalid) {
-    if (auto saved = back_up_invalid_file(*file, path.parent_path()); !saved) return std::unexpected(saved.error());
+    QN_TRY(back_up_invalid_file(*file, path.parent_path()));
   }
   return nlohmann::json::object();
 }
@@ -155,11 +149,10 @@ namespace detail {
 
 Result<void> update_settings_with_hook(App& app, const SettingsChange& change,
                                        const std::function<void()>& before_rename) {
-  auto dir = resolve_data_dir(app);
-  if (!dir) return std::unexpected(dir.error());
+  auto dir = QN_TRY(resolve_data_dir(app));
   try {
     std::lock_guard in_process(settings_writer_mutex());
-    if (auto saved = save_locked(*dir, change, before_rename); !saved) {
+    if (auto saved = save_locked(dir, change, before_rename); !saved) {
       return std::unexpected(save_error(platform::os_error_text(saved.error())));
     }
     return {};

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "core/try.hpp"
+
 namespace qn {
 namespace {
 
@@ -77,14 +79,14 @@ void TempFile::discard() {
 }
 
 platform::OsResult<void> TempFile::persist(const std::filesystem::path& target) {
-  if (auto closed = file_.close(); !closed) return closed;
-  if (auto moved = platform::replace_file(path_, target); !moved) return moved;
+  QN_TRY(file_.close());
+  QN_TRY(platform::replace_file(path_, target));
   owned_ = false;
   return {};
 }
 
 platform::OsResult<std::filesystem::path> TempFile::keep() {
-  if (auto closed = file_.close(); !closed) return std::unexpected(closed.error());
+  QN_TRY(file_.close());
   owned_ = false;
   return path_;
 }

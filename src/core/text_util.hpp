@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/utf8.hpp"
+#include "platform/ascii_case.hpp"
 
 namespace qn {
 
@@ -11,10 +12,10 @@ namespace qn {
 // U+2028, U+2029, U+202F, U+205F, U+3000) from both ends of UTF-8 text.
 std::string_view trim_ws(std::string_view text);
 
-
-std::string ascii_lower(std::string_view text);
-std::string ascii_upper(std::string_view text);
-bool equals_ascii_ci(std::string_view a, std::string_view b);
+// The ASCII case rule lives with the platform layer, which the simulated machine shares.
+using platform::ascii_lower;
+using platform::ascii_upper;
+using platform::equals_ascii_ci;
 
 // Text as a Rust-style string literal: double quotes, backslash escapes for quotes,
 // backslashes and control characters.

@@ -1,6 +1,7 @@
 #include "diagnostics/disk_space.hpp"
 
 #include "core/pkg_dir.hpp"
+#include "core/try.hpp"
 #include "diagnostics/drive_paths.hpp"
 #include "download/resumable_estimate.hpp"
 #include "install/manifest_reader.hpp"
@@ -107,9 +108,8 @@ std::uint64_t download_need(App& app, std::string_view arch) {
   if (!package) return k_unknown_download_need;
   return download::probe_resumable_bytes(arch, package->url, package->path,
                                          [](const std::filesystem::path& file) -> Result<std::string> {
-                                           auto identity = read_msix_manifest(file);
-                                           if (!identity) return std::unexpected(identity.error());
-                                           return identity->version;
+                                           auto identity = QN_TRY(read_msix_manifest(file));
+                                           return identity.version;
                                          });
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/arch.hpp"
 #include "core/log_writer.hpp"
+#include "core/try.hpp"
 #include "diagnostics/appx_check.hpp"
 #include "diagnostics/disk_space.hpp"
 #include "diagnostics/machine_checks.hpp"
@@ -45,10 +46,9 @@ std::vector<EnvCheck> run_env_checks(App& app, bool download_only, std::string_v
 Result<std::vector<EnvCheck>> check_env_body(App& app, std::optional<bool> download_only,
                                              std::optional<std::string> arch) {
   const bool only_download = download_only.value_or(false);
-  auto parsed = only_download ? parse_arch(arch ? std::optional<std::string_view>(*arch) : std::nullopt)
-                              : parse_arch(std::nullopt);
-  if (!parsed) return std::unexpected(parsed.error());
-  auto checks = run_env_checks(app, only_download, arch_name(*parsed));
+  auto parsed = QN_TRY(only_download ? parse_arch(arch ? std::optional<std::string_view>(*arch) : std::nullopt)
+                              : parse_arch(std::nullopt));
+  auto checks = run_env_checks(app, only_download, arch_name(parsed));
   for (const auto& check : checks) {
     write_log_line(app, fmt::format("[env] {} {}: {}", check.status, check.id, check.detail));
   }
@@ -57,9 +57,8 @@ Result<std::vector<EnvCheck>> check_env_body(App& app, std::optional<bool> downl
 
 Result<nlohmann::ordered_json> check_env_json(App& app, std::optional<bool> download_only,
                                               std::optional<std::string> arch) {
-  auto checks = check_env_body(app, download_only, std::move(arch));
-  if (!checks) return std::unexpected(checks.error());
-  return env_checks_json(*checks);
+  auto checks = QN_TRY(check_env_body(app, download_only, std::move(arch)));
+  return env_checks_json(checks);
 }
 
 }  // namespace qn

@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/try.hpp"
 #include "download/speed_limiter.hpp"
 #include "download/transfer_errors.hpp"
 
@@ -111,7 +112,7 @@ ChunkReceiver spawn_body_reader(OpenedResponse response) {
 ChunkResult recv_chunk(ChunkReceiver& receiver, DownloadState& state, const DownloadTimings& timings) {
   const auto start = Clock::now();
   for (;;) {
-    if (state.cancel.load()) return std::unexpected(AttemptOutcome::fatal(make_stop_error(state)));
+    QN_TRY(ensure_attempt_not_stopped(state));
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     if (spent >= timings.stall_limit) return std::unexpected(AttemptOutcome::retry(stalled_error(timings.stall_limit)));
     const auto wait = std::min(timings.chunk_wait_slice, timings.stall_limit - spent);
@@ -123,7 +124,7 @@ ChunkResult recv_chunk(ChunkReceiver& receiver, DownloadState& state, const Down
     }
     if (auto* failure = std::get_if<ReadFailure>(&message)) {
       // A read that ended because of the stop is the stop, not a broken connection.
-      if (state.cancel.load()) return std::unexpected(AttemptOutcome::fatal(make_stop_error(state)));
+      QN_TRY(ensure_attempt_not_stopped(state));
       return std::unexpected(AttemptOutcome::retry(interrupted_error(failure->text)));
     }
     auto& block = std::get<std::string>(message);

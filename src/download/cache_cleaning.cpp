@@ -4,6 +4,7 @@
 
 #include "core/arch.hpp"
 #include "core/file_error.hpp"
+#include "core/try.hpp"
 #include "download/companion_files.hpp"
 #include "download/companion_paths.hpp"
 #include "sources/package_files.hpp"
@@ -12,15 +13,14 @@ namespace qn::download {
 
 Result<void> clean_cache_files(const std::filesystem::path& pkg_dir, std::optional<std::string_view> arch,
                                bool partial) {
-  auto parsed = parse_arch(arch);
-  if (!parsed) return std::unexpected(parsed.error());
-  const auto name = sources::package_file_name_for_token(arch_name(*parsed));
+  auto parsed = QN_TRY(parse_arch(arch));
+  const auto name = sources::package_file_name_for_token(arch_name(parsed));
   const CompanionPaths paths = companion_paths(pkg_dir / *name);
   const std::array<const std::filesystem::path*, 3> group =
       partial ? std::array{&paths.part, &paths.part_etag, &paths.segments}
               : std::array{&paths.package, &paths.etag, &paths.sha256};
   for (const auto* path : group) {
-    if (auto checked = check_cache_file(*path); !checked) return std::unexpected(checked.error());
+    QN_TRY(check_cache_file(*path));
   }
   for (const auto* path : group) {
     if (auto removed = remove_if_present(*path); !removed) return std::unexpected(file_error(removed.error()));

@@ -4,6 +4,7 @@
 #include "core/file_error.hpp"
 #include "core/json_document.hpp"
 #include "core/text_util.hpp"
+#include "core/try.hpp"
 #include "core/utf8.hpp"
 #include "download/companion_paths.hpp"
 #include "download/companion_temp.hpp"
@@ -41,14 +42,12 @@ Result<CacheFileFacts> check_cache_file(const std::filesystem::path& path) {
 
 Result<CompletePackage> find_complete_package(const std::filesystem::path& package) {
   const CompanionPaths paths = companion_paths(package);
-  auto file = check_cache_file(paths.package);
-  if (!file) return std::unexpected(file.error());
+  auto file = QN_TRY(check_cache_file(paths.package));
   for (const auto* companion : {&paths.etag, &paths.sha256}) {
-    if (auto checked = check_cache_file(*companion); !checked) return std::unexpected(checked.error());
+    QN_TRY(check_cache_file(*companion));
   }
-  auto part = check_cache_file(paths.part);
-  if (!part) return std::unexpected(part.error());
-  return CompletePackage{.complete = file->present && file->size != 0 && !part->present, .size = file->size};
+  auto part = QN_TRY(check_cache_file(paths.part));
+  return CompletePackage{.complete = file.present && file.size != 0 && !part.present, .size = file.size};
 }
 
 std::uint64_t count_partial_bytes(const std::filesystem::path& package) {
@@ -85,11 +84,10 @@ std::optional<std::string> read_validator(const std::filesystem::path& package) 
 }
 
 std::expected<void, std::error_code> write_companion(const std::filesystem::path& path, std::string_view content) {
-  auto temp = create_companion_temp(path);
-  if (!temp) return std::unexpected(temp.error());
-  if (auto written = temp->write(content); !written) return written;
-  if (auto flushed = temp->flush_to_disk(); !flushed) return flushed;
-  return temp->persist(path);
+  auto temp = QN_TRY(create_companion_temp(path));
+  QN_TRY(temp.write(content));
+  QN_TRY(temp.flush_to_disk());
+  return temp.persist(path);
 }
 
 std::expected<void, std::error_code> remove_if_present(const std::filesystem::path& path) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -62,6 +63,10 @@ struct AttemptOutcome {
   static AttemptOutcome no_ranges() { return {AttemptKind::NoRanges, 0, {}}; }
   static AttemptOutcome changed() { return {AttemptKind::Changed, 0, {}}; }
 };
+
+// ensure_not_stopped for the attempt steps, whose failures are outcomes: the stop as a fatal
+// outcome once `cancel` is set, nothing otherwise.
+std::expected<void, AttemptOutcome> ensure_attempt_not_stopped(const DownloadState& state);
 
 struct RetryTracker;
 

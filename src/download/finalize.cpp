@@ -5,6 +5,7 @@
 #include "core/bilingual.hpp"
 #include "core/file_digest.hpp"
 #include "core/text_util.hpp"
+#include "core/try.hpp"
 #include "download/companion_files.hpp"
 #include "download/companion_paths.hpp"
 #include "platform/cache_file_io.hpp"
@@ -30,9 +31,8 @@ Result<std::string> check_store_file(const CompanionPaths& paths, const sources:
     return std::unexpected(CmdError{"HASH_MISMATCH", std::string(pick(k_size_mismatch)),
                                     fmt::format("expected {} bytes, got {} bytes", store.size, part->size)});
   }
-  auto digest = hash_file_sha256(paths.part);
-  if (!digest) return std::unexpected(digest.error());
-  if (digest->size() != store.sha256.size() || !equals_ascii_ci(*digest, store.sha256)) {
+  auto digest = QN_TRY(hash_file_sha256(paths.part));
+  if (digest.size() != store.sha256.size() || !equals_ascii_ci(digest, store.sha256)) {
     reset_partial_files(paths.package);
     return std::unexpected(
         CmdError{"HASH_MISMATCH", std::string(pick(k_digest_mismatch)), std::string(pick(k_digest_hint))});
@@ -46,9 +46,8 @@ Result<void> finalize_download(const std::filesystem::path& package, const std::
   const CompanionPaths paths = companion_paths(package);
   std::optional<std::string> validator;
   if (store) {
-    auto checked = check_store_file(paths, *store);
-    if (!checked) return std::unexpected(checked.error());
-    validator = std::move(*checked);
+    auto checked = QN_TRY(check_store_file(paths, *store));
+    validator = std::move(checked);
   } else {
     validator = read_validator(package);
   }

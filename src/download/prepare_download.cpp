@@ -8,6 +8,7 @@
 #include "core/arch.hpp"
 #include "core/bilingual.hpp"
 #include "core/log_writer.hpp"
+#include "core/try.hpp"
 #include "download/cache_freshness.hpp"
 #include "download/companion_files.hpp"
 #include "download/companion_paths.hpp"
@@ -46,7 +47,7 @@ bool cached_package_is_current(const DownloadJob& job) {
 Result<void> check_transfer_companions(const std::filesystem::path& package) {
   const CompanionPaths paths = companion_paths(package);
   for (const auto* path : {&paths.part_etag, &paths.segments}) {
-    if (auto checked = check_cache_file(*path); !checked) return std::unexpected(checked.error());
+    QN_TRY(check_cache_file(*path));
   }
   return {};
 }
@@ -58,37 +59,34 @@ std::string_view source_label_of(bool prefers_store) {
 }  // namespace
 
 Result<DownloadJob> prepare_download(App& app, std::optional<std::string_view> requested) {
-  auto arch = parse_arch(requested);
-  if (!arch) return std::unexpected(arch.error());
-  const std::string arch_text(arch_name(*arch));
-  auto file = sources::package_file_for_arch(app, arch_text);
-  if (!file) return std::unexpected(file.error());
+  auto arch = QN_TRY(parse_arch(requested));
+  const std::string arch_text(arch_name(arch));
+  auto file = QN_TRY(sources::package_file_for_arch(app, arch_text));
 
   DownloadState* state = get_download_state(app);
   if (state == nullptr) return std::unexpected(no_state_error());
   if (state->busy.exchange(true)) return std::unexpected(busy_error());
 
   DownloadJob job(app, *state);
-  job.url = file->url;
-  job.path = file->path;
+  job.url = file.url;
+  job.path = file.path;
   job.arch = arch_text;
   job.prefers_store = sources::has_preferred_store_cache(arch_text);
   state->cancel.store(false);
   state->pause.store(false);
 
   // From here every early return drops the job, which clears `busy`.
-  if (auto created = create_package_folder(job.path); !created) return std::unexpected(created.error());
+  QN_TRY(create_package_folder(job.path));
   // Holding the download, no writer of this package's companions can be running, so their
   // temporary files still there are what a killed process left.
   remove_companion_leftovers(job.path);
-  auto cached = find_complete_package(job.path);
-  if (!cached) return std::unexpected(cached.error());
+  auto cached = QN_TRY(find_complete_package(job.path));
 
-  if (cached->complete && cached_package_is_current(job)) {
+  if (cached.complete && cached_package_is_current(job)) {
     job.complete = true;
-    job.size = cached->size;
-  } else if (auto checked = check_transfer_companions(job.path); !checked) {
-    return std::unexpected(checked.error());
+    job.size = cached.size;
+  } else {
+    QN_TRY(check_transfer_companions(job.path));
   }
 
   job.prefers_store = sources::has_preferred_store_cache(arch_text);

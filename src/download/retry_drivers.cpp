@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/text_util.hpp"
+#include "core/try.hpp"
 #include "download/cancellable_call.hpp"
 #include "download/companion_files.hpp"
 #include "download/retry_steps.hpp"
@@ -25,7 +26,7 @@ bool same_store_file(const sources::StoreDownload& a, const sources::StoreDownlo
 Result<sources::StoreDownload> refresh_cancellably(DownloadCtx& ctx, const StoreRefresh& refresh, std::string arch) {
   auto fresh = call_cancellable<Result<sources::StoreDownload>>(
       ctx.state, ctx.timings.chunk_wait_slice, [refresh, arch] { return refresh(arch); });
-  if (ctx.state.cancel.load()) return std::unexpected(make_stop_error(ctx.state));
+  QN_TRY(ensure_not_stopped(ctx.state));
   if (!fresh) return std::unexpected(cdn_network_error("the Store address could not be refreshed"));
   return std::move(*fresh);
 }
@@ -34,11 +35,10 @@ Result<sources::StoreDownload> refresh_cancellably(DownloadCtx& ctx, const Store
 
 Result<std::uint64_t> download_with_retries(std::string_view url, const std::filesystem::path& package,
                                             DownloadCtx& ctx) {
-  auto client = driver_client(ctx, sources::ClientKind::download);
-  if (!client) return std::unexpected(client.error());
+  auto client = QN_TRY(driver_client(ctx, sources::ClientKind::download));
   RetryTracker tracker(ctx);
   DriverState driver;
-  if (ctx.state.cancel.load()) return std::unexpected(make_stop_error(ctx.state));
+  QN_TRY(ensure_not_stopped(ctx.state));
 
   const TransferSource source{std::string(url)};
   const auto saved_of = [&package](std::uint64_t now) -> std::uint64_t {
@@ -46,7 +46,7 @@ Result<std::uint64_t> download_with_retries(std::string_view url, const std::fil
   };
   for (;;) {
     tracker.bytes_before = count_partial_bytes(package);
-    AttemptOutcome outcome = run_attempt(ctx, DriverKind::cdn, **client, source, package, tracker, driver);
+    AttemptOutcome outcome = run_attempt(ctx, DriverKind::cdn, *client, source, package, tracker, driver);
     switch (outcome.kind) {
       case AttemptKind::Done: return outcome.size;
       case AttemptKind::Fatal:
@@ -56,20 +56,17 @@ Result<std::uint64_t> download_with_retries(std::string_view url, const std::fil
     FailedAttempt failed{.phase = outcome.kind == AttemptKind::Restart ? StatusPhase::restarting : StatusPhase::retrying,
                          .error = std::move(outcome.error),
                          .same_file_refreshed = false};
-    if (auto end = after_failed_attempt(ctx, DriverKind::cdn, driver, tracker, package, std::move(failed), saved_of)) {
-      return std::unexpected(std::move(*end));
-    }
+    QN_TRY(after_failed_attempt(ctx, DriverKind::cdn, driver, tracker, package, std::move(failed), saved_of));
   }
 }
 
 Result<std::uint64_t> download_from_store(const sources::StoreDownload& given, std::string_view arch,
                                           const StoreRefresh& refresh, const std::filesystem::path& package,
                                           DownloadCtx& ctx) {
-  auto client = driver_client(ctx, sources::ClientKind::store_delivery);
-  if (!client) return std::unexpected(client.error());
+  auto client = QN_TRY(driver_client(ctx, sources::ClientKind::store_delivery));
   RetryTracker tracker(ctx);
   DriverState driver;
-  if (ctx.state.cancel.load()) return std::unexpected(make_stop_error(ctx.state));
+  QN_TRY(ensure_not_stopped(ctx.state));
 
   sources::StoreDownload record = given;
   ctx.write_log(fmt::format("[download] source={} pkg={} size={} url={}",
@@ -81,7 +78,7 @@ Result<std::uint64_t> download_from_store(const sources::StoreDownload& given, s
   for (;;) {
     tracker.bytes_before = count_partial_bytes(package);
     const TransferSource source{record};
-    AttemptOutcome outcome = run_attempt(ctx, DriverKind::store, **client, source, package, tracker, driver);
+    AttemptOutcome outcome = run_attempt(ctx, DriverKind::store, *client, source, package, tracker, driver);
     if (outcome.kind == AttemptKind::Done) return outcome.size;
     if (outcome.kind == AttemptKind::Fatal) return std::unexpected(std::move(outcome.error));
 
@@ -89,7 +86,7 @@ Result<std::uint64_t> download_from_store(const sources::StoreDownload& given, s
                          .error = std::move(outcome.error),
                          .same_file_refreshed = false};
     if (outcome.kind == AttemptKind::Expired) {
-      if (ctx.state.cancel.load()) return std::unexpected(make_stop_error(ctx.state));
+      QN_TRY(ensure_not_stopped(ctx.state));
       if (driver.low <= 2 && tracker.retry <= 7) {
         ctx.write_log("[download] Store temporary URL expired, requesting a fresh SFS URL");
         auto fresh = refresh_cancellably(ctx, refresh, std::string(arch));
@@ -108,9 +105,7 @@ Result<std::uint64_t> download_from_store(const sources::StoreDownload& given, s
         }
       }
     }
-    if (auto end = after_failed_attempt(ctx, DriverKind::store, driver, tracker, package, std::move(failed), saved_of)) {
-      return std::unexpected(std::move(*end));
-    }
+    QN_TRY(after_failed_attempt(ctx, DriverKind::store, driver, tracker, package, std::move(failed), saved_of));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/bilingual.hpp"
+#include "core/try.hpp"
 #include "download/attempt_reports.hpp"
 #include "download/companion_files.hpp"
 #include "download/segmented_transfer.hpp"
@@ -66,12 +67,11 @@ AttemptOutcome run_attempt(DownloadCtx& ctx, DriverKind kind, sources::HttpClien
   return outcome;
 }
 
-std::optional<CmdError> after_failed_attempt(DownloadCtx& ctx, DriverKind kind, DriverState& driver,
-                                             RetryTracker& tracker, const std::filesystem::path& package,
-                                             FailedAttempt failed,
-                                             const std::function<std::uint64_t(std::uint64_t now)>& saved_of) {
+Result<void> after_failed_attempt(DownloadCtx& ctx, DriverKind kind, DriverState& driver, RetryTracker& tracker,
+                                  const std::filesystem::path& package, FailedAttempt failed,
+                                  const std::function<std::uint64_t(std::uint64_t now)>& saved_of) {
   DownloadState& state = ctx.state;
-  if (state.cancel.load()) return make_stop_error(state);
+  QN_TRY(ensure_not_stopped(state));
   const std::uint64_t now = count_partial_bytes(package);
   const std::uint64_t saved = failed.phase == StatusPhase::restarting ? 0 : saved_of(now);
   const std::uint64_t progress = now > tracker.bytes_before ? now - tracker.bytes_before : 0;
@@ -82,7 +82,7 @@ std::optional<CmdError> after_failed_attempt(DownloadCtx& ctx, DriverKind kind, 
                       ? fmt::format("[download] Store download exhausted {} retries: {}", tracker.retry, failed.error.hint)
                       : fmt::format("[download] exhausted {} retries: {}", tracker.retry, failed.error.hint));
     failed.error.hint = pick_format(k_retry_summary, tracker.retry, saved);
-    return failed.error;
+    return std::unexpected(failed.error);
   }
   if (!failed.same_file_refreshed && progress < k_halving_below) driver.connections = std::max(driver.connections / 2, 1u);
   const std::chrono::milliseconds delay =
@@ -95,10 +95,10 @@ std::optional<CmdError> after_failed_attempt(DownloadCtx& ctx, DriverKind kind, 
                                   k_max_retries, delay.count(), saved, shown)
                     : fmt::format("[download] transient stall/error (auto-retry {}/{} in {}ms, saved {} bytes): {}",
                                   tracker.retry, k_max_retries, delay.count(), saved, shown));
-  if (auto slept = driver_sleep(ctx, delay); !slept) return slept.error();
+  QN_TRY(driver_sleep(ctx, delay));
   driver.low += 1;
-  if (state.cancel.load()) return make_stop_error(state);
-  return std::nullopt;
+  QN_TRY(ensure_not_stopped(state));
+  return {};
 }
 
 }  // namespace qn::download

@@ -42,10 +42,9 @@ AttemptOutcome run_attempt(DownloadCtx& ctx, DriverKind kind, sources::HttpClien
 // Steps after a failed attempt, in this order: the stop check, the saved bytes, the reset of
 // `low` after 512 KiB of progress, the give-up test, the halving of the connections, the
 // delay, `retry` += 1, the status notice, the log line, the sliced sleep, `low` += 1 and the
-// stop check. Nothing means: try again; an error ends the driver.
-std::optional<CmdError> after_failed_attempt(DownloadCtx& ctx, DriverKind kind, DriverState& driver,
-                                             RetryTracker& tracker, const std::filesystem::path& package,
-                                             FailedAttempt failed,
-                                             const std::function<std::uint64_t(std::uint64_t now)>& saved_of);
+// stop check. Success means: try again; an error ends the driver.
+Result<void> after_failed_attempt(DownloadCtx& ctx, DriverKind kind, DriverState& driver, RetryTracker& tracker,
+                                  const std::filesystem::path& package, FailedAttempt failed,
+                                  const std::function<std::uint64_t(std::uint64_t now)>& saved_of);
 
 }  // namespace qn::download

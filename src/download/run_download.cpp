@@ -9,6 +9,7 @@
 #include "core/bilingual.hpp"
 #include "core/json_document.hpp"
 #include "core/settings_store.hpp"
+#include "core/try.hpp"
 #include "core/ui_language.hpp"
 #include "core/versions.hpp"
 #include "download/cancellable_call.hpp"
@@ -38,7 +39,7 @@ Result<sources::SourceProbe> resolve_sources_for(DownloadCtx& ctx, const std::st
                                                         : SourceLookup([](std::string_view a) { return sources::resolve_sources(a); });
   auto probe = call_cancellable<Result<sources::SourceProbe>>(ctx.state, ctx.timings.chunk_wait_slice,
                                                               [lookup, arch] { return lookup(arch); });
-  if (ctx.state.cancel.load()) return std::unexpected(make_stop_error(ctx.state));
+  QN_TRY(ensure_not_stopped(ctx.state));
   if (!probe) return std::unexpected(cdn_network_error("the package sources could not be asked"));
   return std::move(*probe);
 }
@@ -55,18 +56,17 @@ Result<sources::StoreDownload> resolve_store_for(DownloadCtx& ctx, const std::st
   const StoreLookup lookup = store_lookup_of(ctx);
   auto record = call_cancellable<Result<sources::StoreDownload>>(
       ctx.state, ctx.timings.chunk_wait_slice, [lookup, arch, pick] { return lookup(arch, pick); });
-  if (ctx.state.cancel.load()) return std::unexpected(make_stop_error(ctx.state));
+  QN_TRY(ensure_not_stopped(ctx.state));
   if (!record) return std::unexpected(cdn_network_error("the Store delivery could not be resolved"));
   return std::move(*record);
 }
 
 Result<std::uint64_t> download_store_file(DownloadCtx& ctx, const DownloadJob& job,
                                           std::optional<sources::StorePackagePick> pick) {
-  auto record = resolve_store_for(ctx, job.arch, std::move(pick));
-  if (!record) return std::unexpected(record.error());
+  auto record = QN_TRY(resolve_store_for(ctx, job.arch, std::move(pick)));
   const StoreLookup lookup = store_lookup_of(ctx);
   const StoreRefresh refresh = [lookup](std::string_view arch) { return lookup(arch, std::nullopt); };
-  return download_from_store(*record, job.arch, refresh, job.path, ctx);
+  return download_from_store(record, job.arch, refresh, job.path, ctx);
 }
 
 bool store_offers_same_version(const sources::Chosen& chosen) {

@@ -143,7 +143,7 @@ std::optional<AttemptOutcome> run_segment_worker(SegmentShared& shared, sources:
   DownloadState& state = tracker.ctx.state;
   for (;;) {
     if (shared.abort.load()) return std::nullopt;
-    if (state.cancel.load()) return AttemptOutcome::fatal(make_stop_error(state));
+    if (auto go_on = ensure_attempt_not_stopped(state); !go_on) return go_on.error();
     const std::size_t index = shared.next.fetch_add(1);
     if (index >= shared.table.size()) return AttemptOutcome::done(0);
     SegmentSlot& slot = shared.table[index];

@@ -1,5 +1,6 @@
 #include "download/segmented_probe.hpp"
 
+#include "core/try.hpp"
 #include "download/body_reader.hpp"
 #include "download/cancellable_call.hpp"
 #include "download/companion_paths.hpp"
@@ -34,7 +35,7 @@ std::expected<RangedFile, AttemptOutcome> probe_cdn(const std::string& url, cons
   // not wait for it.
   auto probed = call_cancellable<Result<sources::CdnHeadInfo>>(state, tracker.ctx.timings.chunk_wait_slice,
                                                                 [url] { return sources::probe_cdn_url(url); });
-  if (state.cancel.load()) return std::unexpected(AttemptOutcome::fatal(make_stop_error(state)));
+  QN_TRY(ensure_attempt_not_stopped(state));
   if (!probed) return retry_or_single(package, tracker, cdn_network_error("the HEAD probe failed"));
   auto& answer = *probed;
   if (!answer) return retry_or_single(package, tracker, answer.error());

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "core/try.hpp"
 #include "download/companion_temp.hpp"
 #include "sources/json_strict_reader.hpp"
 
@@ -148,10 +149,9 @@ platform::OsResult<void> write_segments_meta(const std::filesystem::path& path, 
                                              std::string_view etag, std::span<const SegmentRecord> records) {
   const std::vector<SegmentRecord> copy(records.begin(), records.end());
   const std::string text = format_segments_meta(total, etag, copy);
-  auto temp = create_companion_temp(path);
-  if (!temp) return std::unexpected(temp.error());
-  if (auto written = temp->write(text); !written) return written;
-  return temp->persist(path);
+  auto temp = QN_TRY(create_companion_temp(path));
+  QN_TRY(temp.write(text));
+  return temp.persist(path);
 }
 
 }  // namespace qn::download

@@ -1,6 +1,7 @@
 #include "install/appx_policy.hpp"
 
 #include "core/bilingual.hpp"
+#include "core/try.hpp"
 #include "install/registry_dword.hpp"
 #include "platform/registry.hpp"
 
@@ -36,7 +37,7 @@ Result<void> check_sideload_policy() {
 }
 
 Result<void> enable_sideloading() {
-  if (auto allowed = check_sideload_policy(); !allowed) return allowed;
+  QN_TRY(check_sideload_policy());
   if (auto created = platform::create_registry_key(platform::Hive::local_machine, k_appmodel_unlock_key); !created) {
     return std::unexpected(unlock_failed(k_unlock_open_message, created.error()));
   }

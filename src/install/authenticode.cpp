@@ -7,6 +7,7 @@
 #include "core/powershell_runner.hpp"
 #include "core/ps_quote.hpp"
 #include "core/text_util.hpp"
+#include "core/try.hpp"
 #include "core/utf8.hpp"
 
 namespace qn {
@@ -85,13 +86,12 @@ std::optional<SigInfo> parse_sig_info(std::string_view output) {
 }
 
 Result<SigInfo> check_authenticode(const std::filesystem::path& package, bool english) {
-  auto output = run_powershell(authenticode_script(package));
-  if (!output) return std::unexpected(output.error());
+  auto output = QN_TRY(run_powershell(authenticode_script(package)));
 
-  const std::string out = std::string(trim_ws(from_utf8_lossy(output->stdout_bytes)));
-  const std::string err = std::string(trim_ws(from_utf8_lossy(output->stderr_bytes)));
+  const std::string out = std::string(trim_ws(from_utf8_lossy(output.stdout_bytes)));
+  const std::string err = std::string(trim_ws(from_utf8_lossy(output.stderr_bytes)));
   const std::string& detail = err.empty() ? out : err;
-  if (output->status != 0) return std::unexpected(verify_component_error(detail, english));
+  if (output.status != 0) return std::unexpected(verify_component_error(detail, english));
 
   auto info = parse_sig_info(out);
   if (!info) return std::unexpected(verify_component_error(detail, english));

@@ -8,6 +8,7 @@
 #include "core/file_digest.hpp"
 #include "core/json_document.hpp"
 #include "core/text_util.hpp"
+#include "core/try.hpp"
 #include "core/utf8.hpp"
 #include "platform/file_attributes.hpp"
 #include "platform/link_safe_files.hpp"
@@ -89,16 +90,14 @@ std::filesystem::path checksum_sidecar_path(const std::filesystem::path& package
 }
 
 Result<void> check_checksum_sidecar(const std::filesystem::path& package) {
-  auto text = read_sidecar_text(checksum_sidecar_path(package));
-  if (!text) return std::unexpected(text.error());
-  if (!*text) return {};
+  auto text = QN_TRY(read_sidecar_text(checksum_sidecar_path(package)));
+  if (!text) return {};
 
-  const std::string_view recorded = first_word(**text);
+  const std::string_view recorded = first_word(*text);
   if (!is_hex_digest(recorded)) return std::unexpected(hash_mismatch(k_malformed, k_malformed_hint));
 
-  auto actual = hash_file_sha256(package);
-  if (!actual) return std::unexpected(actual.error());
-  if (!equals_ascii_ci(*actual, recorded)) return std::unexpected(hash_mismatch(k_mismatch, k_mismatch_hint));
+  auto actual = QN_TRY(hash_file_sha256(package));
+  if (!equals_ascii_ci(actual, recorded)) return std::unexpected(hash_mismatch(k_mismatch, k_mismatch_hint));
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include "core/bilingual.hpp"
 #include "core/log_writer.hpp"
 #include "core/system_program.hpp"
+#include "core/try.hpp"
 #include "install/appx_policy.hpp"
 #include "install/registry_dword.hpp"
 #include "install/service_state.hpp"
@@ -65,7 +66,7 @@ CmdError repair_required_error() {
 }
 
 Result<void> repair_deploy_services(App& app, bool allow_repair) {
-  if (auto allowed = check_sideload_policy(); !allowed) return allowed;
+  QN_TRY(check_sideload_policy());
   if (!any_disabled(read_appx_policy_state())) return {};
   if (!allow_repair) {
     return std::unexpected(repair_required_error());

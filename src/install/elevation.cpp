@@ -6,6 +6,7 @@
 #include "core/powershell_runner.hpp"
 #include "core/process_error_detail.hpp"
 #include "core/ps_quote.hpp"
+#include "core/try.hpp"
 #include "install/windows_command_line.hpp"
 #include "platform/process.hpp"
 
@@ -40,14 +41,13 @@ Result<void> relaunch_elevated(const std::vector<std::string>& args) {
 namespace detail {
 
 Result<void> relaunch_program_elevated(const std::filesystem::path& program, const std::vector<std::string>& args) {
-  auto output = run_powershell(elevation_script(program, build_argument_line(args)));
-  if (!output) return std::unexpected(output.error());
-  if (output->status == 0) return {};
-  if (platform::exit_status_is(output->status, k_elevation_cancelled_exit)) {
+  auto output = QN_TRY(run_powershell(elevation_script(program, build_argument_line(args))));
+  if (output.status == 0) return {};
+  if (platform::exit_status_is(output.status, k_elevation_cancelled_exit)) {
     return std::unexpected(CmdError{"UAC_CANCELLED", std::string(pick(k_not_granted)), std::string(pick(k_not_granted_hint))});
   }
   return std::unexpected(
-      CmdError{"ELEVATE_FAILED", std::string(pick(k_request_failed)), process_error_detail(*output, k_detail_chars)});
+      CmdError{"ELEVATE_FAILED", std::string(pick(k_request_failed)), process_error_detail(output, k_detail_chars)});
 }
 
 }  // namespace detail

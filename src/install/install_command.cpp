@@ -8,6 +8,7 @@
 #include "core/history.hpp"
 #include "core/log_writer.hpp"
 #include "core/pending.hpp"
+#include "core/try.hpp"
 #include "install/install_flow.hpp"
 #include "platform/system_facts.hpp"
 
@@ -54,9 +55,8 @@ Result<InstallOutcome> install_package(App& app, const InstallPackageArgs& args)
   if (local) {
     intent = update_or(args, InstallIntent::none());
   } else {
-    auto arch = parse_arch(std::nullopt);
-    if (!arch) return std::unexpected(arch.error());
-    save_pending(app, arch_name(*arch), "guided", "install");
+    auto arch = QN_TRY(parse_arch(std::nullopt));
+    save_pending(app, arch_name(arch), "guided", "install");
     intent = update_or(args, args.first_install ? InstallIntent::first_install() : InstallIntent::none());
   }
 

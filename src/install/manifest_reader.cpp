@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "core/bilingual.hpp"
+#include "core/try.hpp"
 #include "core/utf8.hpp"
 #include "install/manifest_identity_xml.hpp"
 #include "install/zip_entry_reader.hpp"
@@ -125,14 +126,11 @@ bool is_dotted_version(std::string_view text) {
 }
 
 Result<ManifestIdentity> read_msix_manifest(const std::filesystem::path& path) {
-  auto file = open_package_file(path);
-  if (!file) return std::unexpected(std::move(file.error()));
-  auto text = read_manifest_text(std::move(*file));
-  if (!text) return std::unexpected(std::move(text.error()));
-  auto identity = parse_identity(*text);
-  if (!identity) return std::unexpected(std::move(identity.error()));
+  auto file = QN_TRY(open_package_file(path));
+  auto text = QN_TRY(read_manifest_text(std::move(file)));
+  auto identity = QN_TRY(parse_identity(text));
   // Step 8; the other members are judged by package verification.
-  if (!is_dotted_version(identity->version)) {
+  if (!is_dotted_version(identity.version)) {
     return std::unexpected(error_of("BAD_MANIFEST", k_version_invalid, k_version_invalid_hint));
   }
   return identity;

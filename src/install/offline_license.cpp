@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/bilingual.hpp"
+#include "core/try.hpp"
 #include "install/license_document.hpp"
 #include "platform/link_safe_files.hpp"
 #include "platform/os_error.hpp"
@@ -30,13 +31,12 @@ CmdError bad_license() { return CmdError{"BAD_LICENSE", std::string(pick(k_bad_l
 
 // At most one byte past the limit, so that a larger document is told without reading it all.
 Result<std::string> download_license_text() {
-  auto client = sources::shared_client(sources::ClientKind::download);
-  if (!client) return std::unexpected(client.error());
+  auto client = QN_TRY(sources::shared_client(sources::ClientKind::download));
 
   sources::HttpRequest request;
   request.url = sources::cdn_license_url();
   request.timeout = k_request_limit;
-  auto stream = (*client)->open(request, sources::StreamControl{});
+  auto stream = client->open(request, sources::StreamControl{});
   if (!stream) return std::unexpected(cdn_network_error(stream.error().text));
   const long status = (*stream)->head().status;
   if (status >= 400) {
@@ -58,16 +58,15 @@ Result<std::string> download_license_text() {
 }  // namespace
 
 Result<void> fetch_offline_license(const std::filesystem::path& destination) {
-  auto body = download_license_text();
-  if (!body) return std::unexpected(body.error());
-  if (body->size() > k_license_size_limit || !is_license_document(*body)) return std::unexpected(bad_license());
+  auto body = QN_TRY(download_license_text());
+  if (body.size() > k_license_size_limit || !is_license_document(body)) return std::unexpected(bad_license());
 
   if (const auto folder = destination.parent_path(); !folder.empty()) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return std::unexpected(dir_create_error(platform::os_error_text(error)));
   }
-  if (auto written = platform::replace_file_content(destination, *body); !written) {
+  if (auto written = platform::replace_file_content(destination, body); !written) {
     return std::unexpected(file_write_error(std::move(written.error())));
   }
   return {};

@@ -6,6 +6,7 @@
 
 #include "core/bilingual.hpp"
 #include "core/text_util.hpp"
+#include "core/try.hpp"
 #include "core/ui_language.hpp"
 #include "install/authenticode.hpp"
 #include "install/build_gate.hpp"
@@ -107,29 +108,24 @@ Result<void> check_signer(const SigInfo& signature, const Texts& texts) {
 Result<VerifiedPackage> verify_package_file(const std::filesystem::path& package, std::string_view expected_arch) {
   const Texts texts(ui_language_code() == "en");
 
-  if (auto build = require_supported_build(); !build) return std::unexpected(build.error());
-  auto size = read_package_size(package, texts);
-  if (!size) return std::unexpected(size.error());
-  if (*size < k_smallest_package) return fail("BAD_PACKAGE", texts.text(k_bad_size), texts.text(k_bad_size_hint));
-  if (auto digest = check_checksum_sidecar(package); !digest) return std::unexpected(digest.error());
+  QN_TRY(require_supported_build());
+  auto size = QN_TRY(read_package_size(package, texts));
+  if (size < k_smallest_package) return fail("BAD_PACKAGE", texts.text(k_bad_size), texts.text(k_bad_size_hint));
+  QN_TRY(check_checksum_sidecar(package));
 
-  auto manifest = read_msix_manifest(package);
-  if (!manifest) return std::unexpected(manifest.error());
-  if (auto identity = check_manifest_identity(*manifest, expected_arch, texts); !identity) {
-    return std::unexpected(identity.error());
-  }
+  auto manifest = QN_TRY(read_msix_manifest(package));
+  QN_TRY(check_manifest_identity(manifest, expected_arch, texts));
 
-  auto signature = check_authenticode(package, texts.english());
-  if (!signature) return std::unexpected(signature.error());
-  if (auto signer = check_signer(*signature, texts); !signer) return std::unexpected(signer.error());
+  auto signature = QN_TRY(check_authenticode(package, texts.english()));
+  QN_TRY(check_signer(signature, texts));
 
   return VerifiedPackage{
-      .signature = std::string(trim_ws(signature->status)),
+      .signature = std::string(trim_ws(signature.status)),
       .publisher = std::string(k_expected_publisher_id),
-      .issuer = extract_common_name(signature->issuer),
-      .identity = manifest->name,
-      .version = manifest->version,
-      .size = *size,
+      .issuer = extract_common_name(signature.issuer),
+      .identity = manifest.name,
+      .version = manifest.version,
+      .size = size,
   };
 }
 

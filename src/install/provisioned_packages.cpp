@@ -7,6 +7,7 @@
 #include "core/bilingual.hpp"
 #include "core/ps_quote.hpp"
 #include "core/text_util.hpp"
+#include "core/try.hpp"
 #include "core/utf8.hpp"
 #include "core/versions.hpp"
 #include "install/deployment_errors.hpp"
@@ -57,16 +58,14 @@ Result<std::optional<std::string>> read_provisioned_output(const ProcessOutput& 
 }
 
 Result<std::optional<std::string>> query_provisioned_versions() {
-  auto run = run_powershell(k_query_provisioned_script);
-  if (!run) return std::unexpected(run.error());
-  return read_provisioned_output(*run);
+  auto run = QN_TRY(run_powershell(k_query_provisioned_script));
+  return read_provisioned_output(run);
 }
 
 Result<bool> compare_provisioned_version(std::string_view target) {
-  auto highest = query_provisioned_versions();
-  if (!highest) return std::unexpected(highest.error());
-  if (!*highest) return false;
-  const auto order = compare_versions(**highest, target);
+  auto highest = QN_TRY(query_provisioned_versions());
+  if (!highest) return false;
+  const auto order = compare_versions(*highest, target);
   if (!order) return std::unexpected(registration_unknown_error());
   if (*order == std::strong_ordering::greater) return std::unexpected(map_deploy_error(k_newer_version_installed));
   return *order == std::strong_ordering::equal;
@@ -79,10 +78,9 @@ std::string add_provisioned_script(const std::filesystem::path& package, const s
 }
 
 Result<void> add_provisioned_package(const std::filesystem::path& package, const std::filesystem::path& license) {
-  auto run = run_powershell(add_provisioned_script(package, license));
-  if (!run) return std::unexpected(run.error());
-  if (run->status != 0) {
-    return std::unexpected(map_deploy_error(from_utf8_lossy(run->stderr_bytes) + from_utf8_lossy(run->stdout_bytes)));
+  auto run = QN_TRY(run_powershell(add_provisioned_script(package, license)));
+  if (run.status != 0) {
+    return std::unexpected(map_deploy_error(from_utf8_lossy(run.stderr_bytes) + from_utf8_lossy(run.stdout_bytes)));
   }
   return {};
 }
@@ -91,7 +89,7 @@ Result<void> provision_with_retry(App& app, bool allow_repair, const std::filesy
                                   const std::filesystem::path& license) {
   auto result = add_provisioned_package(package, license);
   if (result || !local_sideloading_blocks(result.error())) return result;
-  if (auto unlocked = unlock_sideloading_for_retry(app, allow_repair); !unlocked) return unlocked;
+  QN_TRY(unlock_sideloading_for_retry(app, allow_repair));
   return add_provisioned_package(package, license);
 }
 

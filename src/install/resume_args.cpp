@@ -4,6 +4,7 @@
 
 #include "core/app_ctx.hpp"
 #include "core/pkg_dir.hpp"
+#include "core/try.hpp"
 #include "platform/env.hpp"
 
 namespace qn {
@@ -54,14 +55,13 @@ std::vector<std::string> build_resume_args(const ResumeArgsInput& input) {
 
 Result<std::vector<std::string>> collect_resume_args(App& app, ResumeAction action,
                                                      std::optional<std::string> expected_update, bool first_install) {
-  auto pkg_dir = resolve_pkg_dir(app);
-  if (!pkg_dir) return std::unexpected(pkg_dir.error());
+  auto pkg_dir = QN_TRY(resolve_pkg_dir(app));
   // An elevated copy passes on the data directory it was given, so that a further hand-over
   // still serves the user who asked first.
   auto data_dir = read_data_dir_override(app);
   ResumeArgsInput input{
       .action = action,
-      .pkg_dir = std::move(*pkg_dir),
+      .pkg_dir = std::move(pkg_dir),
       .data_dir = data_dir ? data_dir->string() : platform::get_env("LOCALAPPDATA").value_or(""),
       .local_msix = read_local_msix(app),
       .expected_update = std::move(expected_update),

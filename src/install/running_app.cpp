@@ -3,6 +3,7 @@
 #include "core/bilingual.hpp"
 #include "core/powershell_runner.hpp"
 #include "core/process_error_detail.hpp"
+#include "core/try.hpp"
 #include "install/app_processes.hpp"
 
 namespace qn {
@@ -23,11 +24,10 @@ Result<void> app_running_error(bool force_shutdown, bool undetermined_counts_as_
 }
 
 Result<void> close_running_app() {
-  auto output = run_powershell(k_close_app_script);
-  if (!output) return std::unexpected(output.error());
-  if (output->status != 0) {
+  auto output = QN_TRY(run_powershell(k_close_app_script));
+  if (output.status != 0) {
     return std::unexpected(CmdError{"STOP_FAILED", std::string(pick(k_stop_failed_message)),
-                                    process_error_detail(*output, k_stop_detail_chars)});
+                                    process_error_detail(output, k_stop_detail_chars)});
   }
   return {};
 }

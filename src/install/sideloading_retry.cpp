@@ -1,6 +1,7 @@
 #include "install/sideloading_retry.hpp"
 
 #include "core/log_writer.hpp"
+#include "core/try.hpp"
 #include "install/appx_policy.hpp"
 #include "install/deploy_services_repair.hpp"
 #include "platform/system_facts.hpp"
@@ -16,7 +17,7 @@ bool local_sideloading_blocks(const CmdError& error) {
 Result<void> unlock_sideloading_for_retry(App& app, bool allow_repair) {
   if (!platform::is_user_an_admin()) return std::unexpected(cli_elevation_error());
   if (!allow_repair) return std::unexpected(repair_required_error());
-  if (auto enabled = enable_sideloading(); !enabled) return enabled;
+  QN_TRY(enable_sideloading());
   write_log_line(app, "[install] enabled local sideloading after 0x80073CFF, retrying once");
   return {};
 }

@@ -7,6 +7,7 @@
 
 #include "core/bilingual.hpp"
 #include "core/temp_file.hpp"
+#include "core/try.hpp"
 #include "platform/env.hpp"
 #include "platform/os_error.hpp"
 
@@ -45,19 +46,16 @@ StagingFolder::~StagingFolder() {
 StagingFolder::StagingFolder(StagingFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
 
 platform::OsResult<void> copy_to_new_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  auto source = platform::open_file_for_reading(from);
-  if (!source) return std::unexpected(source.error());
-  auto target = platform::create_new_file(to);
-  if (!target) return std::unexpected(target.error());
+  auto source = QN_TRY(platform::open_file_for_reading(from));
+  auto target = QN_TRY(platform::create_new_file(to));
   const auto copied = [&]() -> platform::OsResult<void> {
     std::array<char, 64 * 1024> buffer{};
     while (true) {
-      auto read = platform::read_some(*source, buffer);
-      if (!read) return std::unexpected(read.error());
-      if (*read == 0) break;
-      if (auto written = platform::write_all(*target, std::string_view(buffer.data(), *read)); !written) return written;
+      auto read = QN_TRY(platform::read_some(source, buffer));
+      if (read == 0) break;
+      QN_TRY(platform::write_all(target, std::string_view(buffer.data(), read)));
     }
-    return target->close();
+    return target.close();
   }();
   if (!copied) (void)platform::remove_file(to);
   return copied;

@@ -8,6 +8,7 @@
 #include "core/powershell_runner.hpp"
 #include "core/process_error_detail.hpp"
 #include "core/text_util.hpp"
+#include "core/try.hpp"
 #include "core/utf8.hpp"
 #include "install/progress_steps.hpp"
 #include "install/running_app.hpp"
@@ -43,11 +44,10 @@ bool has_removed_line(std::string_view text) {
 
 Result<void> close_and_remove(App& app) {
   emit_uninstall_step(app, 1, pick(k_uninstall_step_closing));
-  if (auto closed = close_running_app(); !closed) return closed;
+  QN_TRY(close_running_app());
   emit_uninstall_step(app, 2, pick(k_uninstall_step_removing));
-  auto output = run_powershell(k_removal_script);
-  if (!output) return std::unexpected(output.error());
-  return confirm_removal(*output);
+  auto output = QN_TRY(run_powershell(k_removal_script));
+  return confirm_removal(output);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/bilingual.hpp"
 #include "core/history.hpp"
 #include "core/settings_store.hpp"
+#include "core/try.hpp"
 #include "core/ui_language.hpp"
 #include "core/window_flags.hpp"
 #include "install/appmodel_repository.hpp"
@@ -63,15 +64,13 @@ Result<UpdateStatus> check_app_update(App& app, const std::optional<std::string>
   }
   const std::optional<InstalledRecord> record =
       installed_version ? read_installed_record(load_settings(app)) : std::nullopt;
-  auto probe = sources::resolve_sources(arch);
-  if (!probe) return std::unexpected(probe.error());
-  return compose_update_note(installed_version, record, *probe, english);
+  auto probe = QN_TRY(sources::resolve_sources(arch));
+  return compose_update_note(installed_version, record, probe, english);
 }
 
 Result<UpdateStatus> check_app_update_registered(App& app) {
-  auto registered = query_registration();
-  if (!registered) return std::unexpected(registered.error());
-  return check_app_update(app, *registered);
+  auto registered = QN_TRY(query_registration());
+  return check_app_update(app, registered);
 }
 
 Result<UpdateStatus> check_update_body(App& app, bool fresh) {

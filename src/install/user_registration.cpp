@@ -9,6 +9,7 @@
 #include "core/log_writer.hpp"
 #include "core/ps_quote.hpp"
 #include "core/text_util.hpp"
+#include "core/try.hpp"
 #include "core/utf8.hpp"
 #include "core/versions.hpp"
 #include "install/app_processes.hpp"
@@ -112,9 +113,8 @@ Result<RegistrationOutcome> read_add_package_output(const ProcessOutput& output,
 
 Result<RegistrationOutcome> add_package_for_user(const std::filesystem::path& package, bool force_shutdown,
                                                  std::string_view version, bool expected_version_present) {
-  auto output = run_powershell(add_package_script(package, force_shutdown, version, expected_version_present));
-  if (!output) return std::unexpected(output.error());
-  return read_add_package_output(*output, version, expected_version_present);
+  auto output = QN_TRY(run_powershell(add_package_script(package, force_shutdown, version, expected_version_present)));
+  return read_add_package_output(output, version, expected_version_present);
 }
 
 Result<RegistrationOutcome> register_for_user(App& app, const UserRegistration& registration) {
@@ -126,9 +126,7 @@ Result<RegistrationOutcome> register_for_user(App& app, const UserRegistration& 
 
   auto result = run_once();
   if (!result && local_sideloading_blocks(result.error())) {
-    if (auto unlocked = unlock_sideloading_for_retry(app, registration.allow_sideloading_repair); !unlocked) {
-      return std::unexpected(unlocked.error());
-    }
+    QN_TRY(unlock_sideloading_for_retry(app, registration.allow_sideloading_repair));
     result = run_once();
   }
   if (!result) return std::unexpected(apply_running_app_rule(std::move(result.error()), registration.force_shutdown));

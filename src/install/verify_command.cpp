@@ -9,6 +9,7 @@
 #include "core/history.hpp"
 #include "core/log_writer.hpp"
 #include "core/pending.hpp"
+#include "core/try.hpp"
 #include "core/utf8.hpp"
 #include "sources/package_files.hpp"
 
@@ -28,9 +29,8 @@ Result<PackageChoice> choose_package(App& app, std::string_view mode, Arch arch)
     if (auto local = read_local_msix(app)) return PackageChoice{std::move(*local), true};
   }
   const std::string_view token = mode == k_download_mode ? arch_name(arch) : detect_cpu_arch();
-  auto cached = sources::package_file_for_arch(app, token);
-  if (!cached) return std::unexpected(cached.error());
-  return PackageChoice{std::move(cached->path), false};
+  auto cached = QN_TRY(sources::package_file_for_arch(app, token));
+  return PackageChoice{std::move(cached.path), false};
 }
 
 }  // namespace
@@ -39,16 +39,14 @@ Result<VerifiedPackage> verify_package(App& app, const VerifyPackageArgs& args) 
   const std::string mode = args.mode.value_or(std::string(k_default_mode));
   const bool download_mode = mode == k_download_mode;
 
-  auto arch = parse_arch(download_mode && args.arch ? std::optional<std::string_view>(*args.arch) : std::nullopt);
-  if (!arch) return std::unexpected(arch.error());
-  auto choice = choose_package(app, mode, *arch);
-  if (!choice) return std::unexpected(choice.error());
+  auto arch = QN_TRY(parse_arch(download_mode && args.arch ? std::optional<std::string_view>(*args.arch) : std::nullopt));
+  auto choice = QN_TRY(choose_package(app, mode, arch));
 
-  if (!choice->external_local) save_pending(app, arch_name(*arch), mode, "verify");
-  const std::string path_text = from_utf8_lossy(choice->path.string());
-  write_log_line(app, fmt::format("[verify] {} (external_local={})", path_text, choice->external_local));
+  if (!choice.external_local) save_pending(app, arch_name(arch), mode, "verify");
+  const std::string path_text = from_utf8_lossy(choice.path.string());
+  write_log_line(app, fmt::format("[verify] {} (external_local={})", path_text, choice.external_local));
 
-  auto verified = verify_package_file(choice->path, arch_name(*arch));
+  auto verified = verify_package_file(choice.path, arch_name(arch));
   if (!verified) {
     const CmdError& error = verified.error();
     record_history(app, "verify", "failed", std::nullopt, error.code);

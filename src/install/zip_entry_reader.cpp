@@ -9,6 +9,8 @@
 #include <new>
 #include <utility>
 
+#include "core/try.hpp"
+
 namespace qn {
 namespace {
 
@@ -160,11 +162,9 @@ std::expected<std::string, ZipEntryFailure> read_entry_data(EntryHandle entry, s
 std::expected<std::string, ZipEntryFailure> read_zip_entry(platform::ReadableFile file, std::string_view entry_name,
                                                            std::size_t limit) {
   try {
-    auto archive = open_archive(std::move(file));
-    if (!archive) return std::unexpected(archive.error());
-    auto entry = open_entry(archive->get(), entry_name);
-    if (!entry) return std::unexpected(entry.error());
-    return read_entry_data(std::move(*entry), limit);
+    auto archive = QN_TRY(open_archive(std::move(file)));
+    auto entry = QN_TRY(open_entry(archive.get(), entry_name));
+    return read_entry_data(std::move(entry), limit);
   } catch (const std::bad_alloc&) {
     return std::unexpected(ZipEntryFailure::read_failed);
   }

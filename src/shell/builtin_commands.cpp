@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "core/try.hpp"
+
 namespace qn::shell {
 namespace {
 
@@ -66,12 +68,11 @@ std::expected<nlohmann::ordered_json, std::string> run_builtin(const BuiltinCont
     return std::unexpected(fmt::format("{} not allowed on window {} by its capability", command, context.window_label));
   }
   if (command == "plugin:event|listen" || command == "plugin:event|unlisten") {
-    auto event = event_name(call);
-    if (!event) return std::unexpected(event.error());
+    auto event = QN_TRY(event_name(call));
     if (command == "plugin:event|listen") {
-      context.listeners.add(*event);
+      context.listeners.add(event);
     } else {
-      context.listeners.remove(*event);
+      context.listeners.remove(event);
     }
     return nullptr;
   }

@@ -1,6 +1,7 @@
 #include "shell/ipc_message.hpp"
 
 #include "core/json_document.hpp"
+#include "core/try.hpp"
 
 namespace qn::shell {
 namespace {
@@ -27,9 +28,8 @@ std::expected<IpcCall, std::string> parse_ipc_message(std::string_view text) {
   if (command == document->end() || !command->is_string()) return std::unexpected(std::string(k_malformed));
   IpcCall call{command->get<std::string>(), nlohmann::json::object()};
   if (auto bytes = document->find("bytes"); bytes != document->end()) {
-    auto binary = bytes_of(*bytes);
-    if (!binary) return std::unexpected(binary.error());
-    call.args = std::move(*binary);
+    auto binary = QN_TRY(bytes_of(*bytes));
+    call.args = std::move(binary);
   } else if (auto args = document->find("args"); args != document->end()) {
     call.args = *args;
   }

@@ -3,6 +3,7 @@
 #include "cmds/cli_runner.hpp"
 #include "cmds/dispatcher.hpp"
 #include "cmds/second_start.hpp"
+#include "core/try.hpp"
 #include "download/download_state.hpp"
 #include "install/manifest_reader.hpp"
 #include "platform/env.hpp"
@@ -18,9 +19,8 @@ namespace {
 // installation code, which sits below the engine's callers but beside the engine itself.
 void manage_download_state(App& app) {
   app.manage(download::make_download_state([](const std::filesystem::path& package) -> Result<std::string> {
-    auto identity = read_msix_manifest(package);
-    if (!identity) return std::unexpected(identity.error());
-    return identity->version;
+    auto identity = QN_TRY(read_msix_manifest(package));
+    return identity.version;
   }));
 }
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/text_util.hpp"
+#include "core/try.hpp"
 #include "sources/package_files.hpp"
 #include "sources/store_normalize.hpp"
 
@@ -89,14 +90,13 @@ Result<CdnHeadInfo> probe_cdn_head(std::string_view url, CdnSlot& slot) {
     return clone_cdn_head_info(slot.entry->info);
   }
   const auto start = cache_now();
-  auto client = shared_client(ClientKind::download);
-  if (!client) return std::unexpected(client.error());
+  auto client = QN_TRY(shared_client(ClientKind::download));
 
   HttpRequest request;
   request.method = "HEAD";
   request.url = std::string(url);
   request.timeout = k_probe_timeout;
-  auto response = (*client)->fetch(request, 0);
+  auto response = client->fetch(request, 0);
   if (!response) return std::unexpected(cdn_network_error(response.error()));
 
   const auto now = cache_now();

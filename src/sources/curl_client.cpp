@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/text_util.hpp"
+#include "core/try.hpp"
 #include "platform/network.hpp"
 #include "sources/curl_name_lookup.hpp"
 #include "sources/curl_transfer.hpp"
@@ -132,7 +133,7 @@ class CurlHttpClient final : public HttpClient {
       transfer.reset();  // the previous hop's pair goes back before the next one is taken
       transfer = std::make_unique<Transfer>(pool_, pool_key(*url), abort);
       if (auto error = transfer->start(hop)) return std::unexpected(transport(*error));
-      if (auto waited = transfer->wait_head(control); !waited) return std::unexpected(waited.error());
+      QN_TRY(transfer->wait_head(control));
 
       const HttpHead& head = transfer->head();
       const auto location = head.header("location");

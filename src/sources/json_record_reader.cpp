@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/try.hpp"
+
 // The record faults, beside the grammar faults of json_strict_reader.cpp:
 //
 // | fault                                        | text                                                      | position               |
@@ -22,23 +24,20 @@ std::string_view elements_word(std::size_t count) { return count == 1 ? "element
 }  // namespace
 
 JsonStatus read_value(JsonStrictReader& reader, std::string& out) {
-  auto text = reader.read_string();
-  if (!text) return std::unexpected(text.error());
-  out = std::move(*text);
+  auto text = QN_TRY(reader.read_string());
+  out = std::move(text);
   return {};
 }
 
 JsonStatus read_value(JsonStrictReader& reader, bool& out) {
-  const auto value = reader.read_bool();
-  if (!value) return std::unexpected(value.error());
-  out = *value;
+  const auto value = QN_TRY(reader.read_bool());
+  out = value;
   return {};
 }
 
 JsonStatus read_value(JsonStrictReader& reader, std::uint64_t& out) {
-  const auto value = reader.read_u64();
-  if (!value) return std::unexpected(value.error());
-  out = *value;
+  const auto value = QN_TRY(reader.read_u64());
+  out = value;
   return {};
 }
 

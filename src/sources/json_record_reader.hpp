@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/try.hpp"
 #include "sources/json_strict_reader.hpp"
 
 namespace qn::sources {
@@ -66,31 +67,28 @@ JsonFault json_not_a_record(JsonStrictReader& reader, std::string_view name);
 
 template <class T>
 JsonStatus read_value(JsonStrictReader& reader, std::optional<T>& out) {
-  const auto kind = reader.peek_value();
-  if (!kind) return std::unexpected(kind.error());
-  if (*kind == JsonKind::null) {
+  const auto kind = QN_TRY(reader.peek_value());
+  if (kind == JsonKind::null) {
     out.reset();
     return reader.read_null();
   }
   T value{};
-  if (auto status = read_value(reader, value); !status) return status;
+  QN_TRY(read_value(reader, value));
   out = std::move(value);
   return {};
 }
 
 template <class T>
 JsonStatus read_value(JsonStrictReader& reader, std::vector<T>& out) {
-  const auto kind = reader.peek_value();
-  if (!kind) return std::unexpected(kind.error());
-  if (*kind != JsonKind::array) return std::unexpected(reader.invalid_type("a sequence"));
-  if (auto status = reader.begin_array(); !status) return status;
+  const auto kind = QN_TRY(reader.peek_value());
+  if (kind != JsonKind::array) return std::unexpected(reader.invalid_type("a sequence"));
+  QN_TRY(reader.begin_array());
   std::vector<T> items;
   while (true) {
-    const auto more = reader.next_element();
-    if (!more) return std::unexpected(more.error());
-    if (!*more) break;
+    const auto more = QN_TRY(reader.next_element());
+    if (!more) break;
     T item{};
-    if (auto status = read_value(reader, item); !status) return status;
+    QN_TRY(read_value(reader, item));
     items.push_back(std::move(item));
   }
   out = std::move(items);
@@ -101,43 +99,41 @@ namespace json_detail {
 
 template <class T>
 JsonStatus read_record_object(JsonStrictReader& reader, const JsonRecord<T>& record, T& value) {
-  if (auto status = reader.begin_object(); !status) return status;
+  QN_TRY(reader.begin_object());
   std::vector<bool> seen(record.fields.size());
   while (true) {
-    const auto key = reader.next_key();
-    if (!key) return std::unexpected(key.error());
-    if (!*key) return {};
+    const auto key = QN_TRY(reader.next_key());
+    if (!key) return {};
     std::size_t index = 0;
-    while (index < record.fields.size() && record.fields[index].key != (*key)->text) ++index;
+    while (index < record.fields.size() && record.fields[index].key != key->text) ++index;
     if (index == record.fields.size()) {
-      if (auto status = reader.skip_value(); !status) return status;
+      QN_TRY(reader.skip_value());
       continue;
     }
-    if (seen[index]) return std::unexpected(json_duplicate_field(**key));
+    if (seen[index]) return std::unexpected(json_duplicate_field(*key));
     seen[index] = true;
-    if (auto status = record.fields[index].read(reader, value); !status) return status;
+    QN_TRY(record.fields[index].read(reader, value));
   }
 }
 
 template <class T>
 JsonStatus read_record_array(JsonStrictReader& reader, const JsonRecord<T>& record, T& value) {
-  if (auto status = reader.begin_array(); !status) return status;
+  QN_TRY(reader.begin_array());
   const std::size_t fields = record.fields.size();
   std::size_t found = 0;
   std::size_t first_extra = 0;
   while (true) {
-    const auto more = reader.next_element();
-    if (!more) return std::unexpected(more.error());
-    if (!*more) break;
+    const auto more = QN_TRY(reader.next_element());
+    if (!more) break;
     if (found < fields) {
-      if (auto status = record.fields[found].read(reader, value); !status) return status;
+      QN_TRY(record.fields[found].read(reader, value));
     } else {
       // Counted to the end so that the fault tells the real length.
       if (found == fields) {
-        if (const auto kind = reader.peek_value(); !kind) return std::unexpected(kind.error());
+        QN_TRY(reader.peek_value());
         first_extra = reader.value_offset();
       }
-      if (auto status = reader.skip_value(); !status) return status;
+      QN_TRY(reader.skip_value());
     }
     ++found;
   }
@@ -153,13 +149,12 @@ JsonStatus read_record_array(JsonStrictReader& reader, const JsonRecord<T>& reco
 template <JsonRecordType T>
 JsonStatus read_value(JsonStrictReader& reader, T& out) {
   const JsonRecord<T>& record = json_record(std::type_identity<T>{});
-  const auto kind = reader.peek_value();
-  if (!kind) return std::unexpected(kind.error());
+  const auto kind = QN_TRY(reader.peek_value());
   T value{};
   JsonStatus status;
-  if (*kind == JsonKind::object) {
+  if (kind == JsonKind::object) {
     status = json_detail::read_record_object(reader, record, value);
-  } else if (*kind == JsonKind::array) {
+  } else if (kind == JsonKind::array) {
     status = json_detail::read_record_array(reader, record, value);
   } else {
     return std::unexpected(json_not_a_record(reader, record.name));

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/text_util.hpp"
+#include "core/try.hpp"
 
 // The fault texts. They reach users as hints, so they keep the wording users of strict JSON
 // deserialisers already know; the position ("at line L column C") is added by `describe`.
@@ -205,18 +206,16 @@ JsonStatus JsonStrictReader::read_literal(std::string_view literal) {
 }
 
 JsonStatus JsonStrictReader::read_null() {
-  const auto kind = peek_value();
-  if (!kind) return std::unexpected(kind.error());
-  if (*kind != JsonKind::null) return std::unexpected(invalid_type("null"));
+  const auto kind = QN_TRY(peek_value());
+  if (kind != JsonKind::null) return std::unexpected(invalid_type("null"));
   return read_literal("null");
 }
 
 JsonResult<bool> JsonStrictReader::read_bool() {
-  const auto kind = peek_value();
-  if (!kind) return std::unexpected(kind.error());
-  if (*kind != JsonKind::boolean) return std::unexpected(invalid_type("a boolean"));
+  const auto kind = QN_TRY(peek_value());
+  if (kind != JsonKind::boolean) return std::unexpected(invalid_type("a boolean"));
   const bool value = current() == 't';
-  if (auto status = read_literal(value ? "true" : "false"); !status) return std::unexpected(status.error());
+  QN_TRY(read_literal(value ? "true" : "false"));
   return value;
 }
 
@@ -232,52 +231,47 @@ JsonResult<std::string_view> JsonStrictReader::lex_number() {
   if (!at_end() && current() == '0') {
     ++pos_;
     if (!at_end() && is_digit(current())) return std::unexpected(fault_at(pos_, "invalid number"));
-  } else if (auto status = digits_follow(); !status) {
-    return std::unexpected(status.error());
+  } else {
+    QN_TRY(digits_follow());
   }
   if (!at_end() && current() == '.') {
     ++pos_;
-    if (auto status = digits_follow(); !status) return std::unexpected(status.error());
+    QN_TRY(digits_follow());
   }
   if (!at_end() && (current() == 'e' || current() == 'E')) {
     ++pos_;
     if (!at_end() && (current() == '+' || current() == '-')) ++pos_;
-    if (auto status = digits_follow(); !status) return std::unexpected(status.error());
+    QN_TRY(digits_follow());
   }
   return text_.substr(start, pos_ - start);
 }
 
 JsonResult<JsonNumber> JsonStrictReader::read_number() {
-  const auto kind = peek_value();
-  if (!kind) return std::unexpected(kind.error());
-  if (*kind != JsonKind::number) return std::unexpected(invalid_type("a number"));
+  const auto kind = QN_TRY(peek_value());
+  if (kind != JsonKind::number) return std::unexpected(invalid_type("a number"));
   const std::size_t start = pos_;
-  const auto literal = lex_number();
-  if (!literal) return std::unexpected(literal.error());
-  return number_from_literal(*literal, start);
+  const auto literal = QN_TRY(lex_number());
+  return number_from_literal(literal, start);
 }
 
 JsonResult<std::uint64_t> JsonStrictReader::read_u64() {
-  const auto kind = peek_value();
-  if (!kind) return std::unexpected(kind.error());
-  if (*kind != JsonKind::number) return std::unexpected(invalid_type("u64"));
+  const auto kind = QN_TRY(peek_value());
+  if (kind != JsonKind::number) return std::unexpected(invalid_type("u64"));
   const std::size_t start = pos_;
-  const auto number = read_number();
-  if (!number) return std::unexpected(number.error());
-  if (const auto* value = std::get_if<std::uint64_t>(&*number)) return *value;
-  if (const auto* value = std::get_if<std::int64_t>(&*number)) {
+  const auto number = QN_TRY(read_number());
+  if (const auto* value = std::get_if<std::uint64_t>(&number)) return *value;
+  if (const auto* value = std::get_if<std::int64_t>(&number)) {
     return std::unexpected(fault_at(start, fmt::format("invalid value: integer `{}`, expected u64", *value)));
   }
   return std::unexpected(fault_at(
-      start, fmt::format("invalid type: floating point `{}`, expected u64", format_float(std::get<double>(*number)))));
+      start, fmt::format("invalid type: floating point `{}`, expected u64", format_float(std::get<double>(number)))));
 }
 
 JsonResult<std::string> JsonStrictReader::read_string() {
-  const auto kind = peek_value();
-  if (!kind) return std::unexpected(kind.error());
-  if (*kind != JsonKind::string) return std::unexpected(invalid_type("a string"));
+  const auto kind = QN_TRY(peek_value());
+  if (kind != JsonKind::string) return std::unexpected(invalid_type("a string"));
   std::string out;
-  if (auto status = scan_string(&out); !status) return std::unexpected(status.error());
+  QN_TRY(scan_string(&out));
   return out;
 }
 
@@ -294,7 +288,7 @@ JsonStatus JsonStrictReader::scan_string(std::string* out) {
       return {};
     }
     if (c == '\\') {
-      if (auto status = scan_escape(out); !status) return status;
+      QN_TRY(scan_escape(out));
     } else if (c < 0x20) {
       return std::unexpected(
           fault_at(pos_, "control character (\\u0000-\\u001F) found while parsing a string"));
@@ -339,9 +333,8 @@ JsonStatus JsonStrictReader::scan_escape(std::string* out) {
     if (out != nullptr) *out += simple;
     return {};
   }
-  auto unit = scan_hex4();
-  if (!unit) return std::unexpected(unit.error());
-  std::uint32_t code_point = *unit;
+  auto unit = QN_TRY(scan_hex4());
+  std::uint32_t code_point = unit;
   if (code_point >= 0xDC00 && code_point <= 0xDFFF) {
     return std::unexpected(fault_at(backslash, "lone leading surrogate in hex escape"));
   }
@@ -351,45 +344,40 @@ JsonStatus JsonStrictReader::scan_escape(std::string* out) {
       if (text_[pos_] != expected) return std::unexpected(fault_at(pos_, "unexpected end of hex escape"));
       ++pos_;
     }
-    auto low = scan_hex4();
-    if (!low) return std::unexpected(low.error());
-    if (*low < 0xDC00 || *low > 0xDFFF) {
+    auto low = QN_TRY(scan_hex4());
+    if (low < 0xDC00 || low > 0xDFFF) {
       return std::unexpected(fault_at(backslash, "lone leading surrogate in hex escape"));
     }
-    code_point = 0x10000 + ((code_point - 0xD800) << 10) + (*low - 0xDC00);
+    code_point = 0x10000 + ((code_point - 0xD800) << 10) + (low - 0xDC00);
   }
   if (out != nullptr) append_utf8(*out, code_point);
   return {};
 }
 
 JsonStatus JsonStrictReader::skip_value() {
-  const auto kind = peek_value();
-  if (!kind) return std::unexpected(kind.error());
-  switch (*kind) {
+  const auto kind = QN_TRY(peek_value());
+  switch (kind) {
     case JsonKind::null: return read_literal("null");
     case JsonKind::boolean: return read_literal(current() == 't' ? "true" : "false");
     case JsonKind::number: {
-      const auto literal = lex_number();
-      if (!literal) return std::unexpected(literal.error());
+      QN_TRY(lex_number());
       return {};
     }
     case JsonKind::string: return scan_string(nullptr);
     case JsonKind::array: {
-      if (auto status = begin_array(); !status) return status;
+      QN_TRY(begin_array());
       while (true) {
-        const auto more = next_element();
-        if (!more) return std::unexpected(more.error());
-        if (!*more) return {};
-        if (auto status = skip_value(); !status) return status;
+        const auto more = QN_TRY(next_element());
+        if (!more) return {};
+        QN_TRY(skip_value());
       }
     }
     case JsonKind::object: {
-      if (auto status = begin_object(); !status) return status;
+      QN_TRY(begin_object());
       while (true) {
-        const auto key = next_key();
-        if (!key) return std::unexpected(key.error());
-        if (!*key) return {};
-        if (auto status = skip_value(); !status) return status;
+        const auto key = QN_TRY(next_key());
+        if (!key) return {};
+        QN_TRY(skip_value());
       }
     }
   }
@@ -397,9 +385,8 @@ JsonStatus JsonStrictReader::skip_value() {
 }
 
 JsonStatus JsonStrictReader::open_container(JsonKind kind) {
-  const auto found = peek_value();
-  if (!found) return std::unexpected(found.error());
-  if (*found != kind) return std::unexpected(invalid_type(kind == JsonKind::array ? "a sequence" : "a map"));
+  const auto found = QN_TRY(peek_value());
+  if (found != kind) return std::unexpected(invalid_type(kind == JsonKind::array ? "a sequence" : "a map"));
   if (depth_ >= k_json_max_depth) return std::unexpected(fault_at(pos_, "recursion limit exceeded"));
   ++depth_;
   ++pos_;
@@ -436,7 +423,7 @@ JsonResult<bool> JsonStrictReader::next_element() {
 JsonResult<JsonKey> JsonStrictReader::read_key() {
   if (current() != '"') return std::unexpected(fault_at(pos_, "key must be a string"));
   JsonKey key{.text = {}, .offset = pos_};
-  if (auto status = scan_string(&key.text); !status) return std::unexpected(status.error());
+  QN_TRY(scan_string(&key.text));
   skip_white_space();
   if (at_end()) return std::unexpected(fault_at(pos_, "EOF while parsing an object"));
   if (current() != ':') return std::unexpected(fault_at(pos_, "expected `:`"));
@@ -459,9 +446,8 @@ JsonResult<std::optional<JsonKey>> JsonStrictReader::next_key() {
     if (at_end()) return std::unexpected(fault_at(pos_, "EOF while parsing an object"));
     if (current() == '}') return std::unexpected(fault_at(pos_, "trailing comma"));
   }
-  auto key = read_key();
-  if (!key) return std::unexpected(key.error());
-  return std::optional<JsonKey>(std::move(*key));
+  auto key = QN_TRY(read_key());
+  return std::optional<JsonKey>(std::move(key));
 }
 
 JsonStatus JsonStrictReader::finish() {

@@ -4,6 +4,7 @@
 
 #include "core/bilingual.hpp"
 #include "core/pkg_dir.hpp"
+#include "core/try.hpp"
 #include "sources/service_hosts.hpp"
 
 namespace qn::sources {
@@ -52,9 +53,8 @@ Result<PackageFile> package_file_for_arch(App& app, std::string_view arch) {
   if (!entry) {
     return std::unexpected(new_cmd_error("UNSUPPORTED_ARCH", pick(k_unsupported), pick_format(k_unsupported_hint, arch)));
   }
-  auto dir = resolve_pkg_dir(app);
-  if (!dir) return std::unexpected(dir.error());
-  return PackageFile{.url = cdn_url(*entry), .path = *dir / std::string(entry->file)};
+  auto dir = QN_TRY(resolve_pkg_dir(app));
+  return PackageFile{.url = cdn_url(*entry), .path = dir / std::string(entry->file)};
 }
 
 }  // namespace qn::sources

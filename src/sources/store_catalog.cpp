@@ -8,6 +8,7 @@
 
 #include "core/bilingual.hpp"
 #include "core/text_util.hpp"
+#include "core/try.hpp"
 #include "sources/http_client.hpp"
 #include "sources/service_hosts.hpp"
 #include "sources/store_normalize.hpp"
@@ -130,11 +131,10 @@ std::optional<StorePackagePick> select_catalog_package(const CatalogProduct& pro
 
 Result<StorePackagePick> query_display_catalog(std::string_view arch) {
   const auto started = std::chrono::steady_clock::now();
-  auto client = shared_client(ClientKind::store_api);
-  if (!client) return std::unexpected(client.error());
+  auto client = QN_TRY(shared_client(ClientKind::store_api));
   CmdError last;
   for (auto market : k_markets) {
-    auto picked = query_market(**client, market, arch);
+    auto picked = query_market(*client, market, arch);
     if (picked) {
       picked->elapsed_ms = static_cast<std::uint64_t>(
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());

@@ -4,6 +4,7 @@
 
 #include "core/bilingual.hpp"
 #include "core/text_util.hpp"
+#include "core/try.hpp"
 #include "sources/delivery_trust.hpp"
 #include "sources/http_client.hpp"
 #include "sources/service_hosts.hpp"
@@ -88,27 +89,25 @@ Result<StoreDownload> select_sfs_file(std::string_view body, const StorePackageP
   if (entry->SizeInBytes < k_store_min_size) {
     return std::unexpected(new_cmd_error("STORE_BAD_SIZE", qn::pick(k_bad_size), std::to_string(entry->SizeInBytes)));
   }
-  auto address = validate_delivery_url(entry->Url);
-  if (!address) return std::unexpected(address.error());
+  auto address = QN_TRY(validate_delivery_url(entry->Url));
   return StoreDownload{.package_full_name = pick.package_full_name,
                        .version_text = pick.version_text,
                        .content_id = pick.content_id,
                        .sha256 = pick.sha256,
                        .arch = pick.arch,
                        .max_download_size = pick.max_download_size,
-                       .url = std::move(address->url),
-                       .display_url = std::move(address->display_url),
+                       .url = std::move(address.url),
+                       .display_url = std::move(address.display_url),
                        .size = entry->SizeInBytes};
 }
 
 Result<StoreDownload> fetch_sfs_files(const StorePackagePick& pick) {
-  auto client = shared_client(ClientKind::store_api);
-  if (!client) return std::unexpected(client.error());
+  auto client = QN_TRY(shared_client(ClientKind::store_api));
   // The pick may come from a cache or a caller: its id is checked again where it enters a path.
   if (!is_valid_content_id(pick.content_id)) {
     return std::unexpected(new_cmd_error("STORE_BAD_CATALOG", qn::pick(k_bad_catalog), pick.content_id));
   }
-  auto selected = (*client)->fetch(
+  auto selected = client->fetch(
       sfs_post(fmt::format("{}/{}/versions/latest?action=select", store_content_url(), pick.content_id),
                std::string(k_select_body)),
       k_document_cap);
@@ -116,12 +115,11 @@ Result<StoreDownload> fetch_sfs_files(const StorePackagePick& pick) {
   if (selected->head.status < 200 || selected->head.status > 299) {
     return std::unexpected(cdn_network_error(fmt::format("SFS select HTTP {}", selected->head.status)));
   }
-  auto version = read_content_version(selected->body);
-  if (!version) return std::unexpected(version.error());
+  auto version = QN_TRY(read_content_version(selected->body));
 
-  auto listed = (*client)->fetch(
+  auto listed = client->fetch(
       sfs_post(fmt::format("{}/{}/versions/{}/files?action=GenerateDownloadInfo", store_content_url(), pick.content_id,
-                           *version),
+                           version),
                std::string()),
       k_document_cap);
   if (!listed) return std::unexpected(sfs_send_error_text(listed.error()));
@@ -132,22 +130,19 @@ Result<StoreDownload> fetch_sfs_files(const StorePackagePick& pick) {
 }
 
 Result<StoreDownload> resolve_store_download(std::string_view arch, std::optional<StorePackagePick> given) {
-  auto client = shared_client(ClientKind::store_api);
-  if (!client) return std::unexpected(client.error());
+  QN_TRY(shared_client(ClientKind::store_api));
   StorePackagePick first;
   if (given) {
     first = std::move(*given);
   } else {
-    auto queried = query_display_catalog(arch);
-    if (!queried) return std::unexpected(queried.error());
-    first = std::move(*queried);
+    auto queried = QN_TRY(query_display_catalog(arch));
+    first = std::move(queried);
   }
   auto download = fetch_sfs_files(first);
   if (!download && download.error().code == "STORE_SYNC_MISMATCH") {
     // The catalogue may be mid-release: ask it once more and try its newer answer.
-    auto refreshed = query_display_catalog(arch);
-    if (!refreshed) return std::unexpected(refreshed.error());
-    download = fetch_sfs_files(*refreshed);
+    auto refreshed = QN_TRY(query_display_catalog(arch));
+    download = fetch_sfs_files(refreshed);
   }
   if (!download) return download;
   remember_pick(arch, *download);

@@ -12,6 +12,7 @@
 #include "core/file_error.hpp"
 #include "core/pkg_dir.hpp"
 #include "core/temp_file.hpp"
+#include "core/try.hpp"
 #include "download/companion_files.hpp"
 #include "install/offline_license.hpp"
 #include "install/package_verification.hpp"
@@ -69,9 +70,8 @@ Result<void> write_new_file(const fs::path& path, std::string_view content) {
 }
 
 Result<void> require_cached_package(const fs::path& package) {
-  auto facts = download::check_cache_file(package);
-  if (!facts) return std::unexpected(facts.error());
-  if (!facts->present) return std::unexpected(missing_package_error());
+  auto facts = QN_TRY(download::check_cache_file(package));
+  if (!facts.present) return std::unexpected(missing_package_error());
   return {};
 }
 
@@ -88,19 +88,11 @@ Result<std::optional<fs::path>> copy_checksum_companion(const fs::path& package,
 
 Result<std::string> write_bundle_texts(const fs::path& staging, const fs::path& package_copy, const VerifiedPackage& verified,
                                        std::string_view arch) {
-  auto package_digest = hash_file_sha256(package_copy);
-  if (!package_digest) return std::unexpected(package_digest.error());
-  auto license_digest = hash_file_sha256(staging / k_bundle_license_name);
-  if (!license_digest) return std::unexpected(license_digest.error());
+  auto package_digest = QN_TRY(hash_file_sha256(package_copy));
+  auto license_digest = QN_TRY(hash_file_sha256(staging / k_bundle_license_name));
   const std::string name = package_copy.filename().string();
-  if (auto sums = write_new_file(staging / k_bundle_sums_name, format_checksum_list(*package_digest, name, *license_digest));
-      !sums) {
-    return std::unexpected(sums.error());
-  }
-  if (auto readme = write_new_file(staging / k_bundle_readme_name, format_bundle_readme(verified.version, arch, name));
-      !readme) {
-    return std::unexpected(readme.error());
-  }
+  QN_TRY(write_new_file(staging / k_bundle_sums_name, format_checksum_list(package_digest, name, license_digest)));
+  QN_TRY(write_new_file(staging / k_bundle_readme_name, format_bundle_readme(verified.version, arch, name)));
   return name;
 }
 
@@ -120,40 +112,30 @@ Result<fs::path> name_bundle(const Staging& staging, std::string_view arch) {
 }  // namespace
 
 Result<nlohmann::json> export_offline_bundle(App& app, std::string_view arch) {
-  auto pkg_dir = resolve_pkg_dir(app);
-  if (!pkg_dir) return std::unexpected(pkg_dir.error());
-  auto parsed = parse_arch(arch);
-  if (!parsed) return std::unexpected(parsed.error());
+  auto pkg_dir = QN_TRY(resolve_pkg_dir(app));
+  auto parsed = QN_TRY(parse_arch(arch));
   // Every name parse_arch gives has its package file.
   const std::string package_name =
-      sources::package_file_name_for_token(arch_name(*parsed)).value_or(fmt::format("Quillon-{}.msix", arch_name(*parsed)));
-  const fs::path package = *pkg_dir / package_name;
-  if (auto cached = require_cached_package(package); !cached) return std::unexpected(cached.error());
+      sources::package_file_name_for_token(arch_name(parsed)).value_or(fmt::format("Quillon-{}.msix", arch_name(parsed)));
+  const fs::path package = pkg_dir / package_name;
+  QN_TRY(require_cached_package(package));
 
-  auto staging = Staging::create(*pkg_dir);
-  if (!staging) return std::unexpected(staging.error());
-  const fs::path copy = staging->path() / package_name;
+  auto staging = QN_TRY(Staging::create(pkg_dir));
+  const fs::path copy = staging.path() / package_name;
   if (auto copied = copy_to_new_file(package, copy); !copied) return std::unexpected(file_error(copied.error()));
-  auto side = copy_checksum_companion(package, staging->path());
-  if (!side) return std::unexpected(side.error());
+  auto side = QN_TRY(copy_checksum_companion(package, staging.path()));
 
-  auto verified = verify_package_file(copy, arch);
-  if (!verified) return std::unexpected(verified.error());
-  if (*side) {
+  auto verified = QN_TRY(verify_package_file(copy, arch));
+  if (side) {
     std::error_code ignored;
-    fs::remove(**side, ignored);
+    fs::remove(*side, ignored);
   }
 
-  if (auto license = fetch_offline_license(staging->path() / k_bundle_license_name); !license) {
-    return std::unexpected(license.error());
-  }
-  if (auto texts = write_bundle_texts(staging->path(), copy, *verified, arch); !texts) {
-    return std::unexpected(texts.error());
-  }
-  auto bundle = name_bundle(*staging, arch);
-  if (!bundle) return std::unexpected(bundle.error());
-  staging->keep();
-  return nlohmann::json{{"path", bundle->string()}, {"verified", serialize_package_identity(*verified)}};
+  QN_TRY(fetch_offline_license(staging.path() / k_bundle_license_name));
+  QN_TRY(write_bundle_texts(staging.path(), copy, verified, arch));
+  auto bundle = QN_TRY(name_bundle(staging, arch));
+  staging.keep();
+  return nlohmann::json{{"path", bundle.string()}, {"verified", serialize_package_identity(verified)}};
 }
 
 std::string offline_suffix(std::string_view staging_name) {

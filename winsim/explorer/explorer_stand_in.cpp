@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/ascii_case.hpp"
 #include "sim_store.hpp"
 #include "state/appx_packages.hpp"
 #include "state/faults.hpp"
@@ -34,9 +35,7 @@ int refuse(std::string_view why) {
   return 1;
 }
 
-bool equals_ascii_ci(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
+using qn::platform::equals_ascii_ci;
 
 std::expected<std::uint32_t, std::string> next_free_pid(const std::filesystem::path& machine) {
   auto processes = list_processes(machine);

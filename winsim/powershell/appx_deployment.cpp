@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "deployment_checks.hpp"
 #include "file_signature.hpp"
 #include "package_manifest.hpp"
+#include "platform/ascii_case.hpp"
 #include "platform/disk_space.hpp"
 #include "platform/env.hpp"
 #include "platform/registry.hpp"
@@ -38,11 +38,7 @@ constexpr std::string_view k_sideloading_refused = "0x80073CFF";
 constexpr std::string_view k_higher_version = "0x80073D06";
 constexpr std::string_view k_in_use = "0x80073D02";
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
+using platform::ascii_lower;
 
 std::optional<std::uint64_t> machine_dword(std::string_view key, std::string_view name) {
   auto value = platform::read_registry_value(platform::Hive::local_machine, key, name);
@@ -104,7 +100,7 @@ std::optional<std::uint64_t> system_drive_free_space() {
 
 // The package as the deployment names it: architecture in lower case, neutral when none.
 std::optional<AppxPackage> package_of(const PackageIdentity& identity) {
-  const std::string arch = identity.architecture.empty() ? "neutral" : lower(identity.architecture);
+  const std::string arch = identity.architecture.empty() ? "neutral" : ascii_lower(identity.architecture);
   return package_from_full_name(
       fmt::format("{}_{}_{}__{}", identity.name, identity.version, arch, publisher_id_of(identity.publisher)));
 }
@@ -198,7 +194,7 @@ std::expected<void, ScriptReply> add_appx_package(const std::filesystem::path& m
   std::vector<AppxPackage> replaced;
   bool already_registered = false;
   for (const auto& existing : *registered) {
-    if (lower(existing.family_name) != lower(incoming->family_name)) continue;
+    if (!platform::equals_ascii_ci(existing.family_name, incoming->family_name)) continue;
     if (existing.full_name == incoming->full_name) {
       already_registered = true;
       continue;

@@ -1,10 +1,11 @@
 #include "deployment_checks.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "platform/ascii_case.hpp"
 
 namespace winsim::powershell {
 namespace {
@@ -36,11 +37,7 @@ std::vector<std::string_view> relative_names(std::string_view name) {
   return names;
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
+using qn::platform::ascii_lower;
 
 bool runs_on(std::string_view architecture, std::string_view cpu, std::uint64_t build) {
   if (architecture == "neutral" || architecture == "x86" || architecture == cpu) return true;
@@ -62,7 +59,7 @@ std::optional<DeploymentRefusal> publisher_refusal(std::string_view manifest_pub
 std::optional<DeploymentRefusal> processor_refusal(std::string_view package_architecture,
                                                    std::optional<std::string_view> machine_cpu, std::uint64_t build) {
   if (!machine_cpu) return std::nullopt;
-  const std::string architecture = package_architecture.empty() ? "neutral" : lower(package_architecture);
+  const std::string architecture = package_architecture.empty() ? "neutral" : ascii_lower(package_architecture);
   if (runs_on(architecture, *machine_cpu, build)) return std::nullopt;
   return DeploymentRefusal{
       k_wrong_processor, "The deployment operation failed because the package targets the wrong processor architecture.",

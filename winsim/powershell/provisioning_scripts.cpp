@@ -68,7 +68,7 @@ ScriptReply add_provisioned_package(const ScriptCall& call) {
 
   // A newly provisioned version takes the place of the family's earlier one.
   auto removed = unprovision_packages(call.machine, [&](const AppxPackage& existing) {
-    return same_ignoring_case(existing.family_name, incoming->package.family_name);
+    return equals_ascii_ci(existing.family_name, incoming->package.family_name);
   });
   if (!removed) return script_misfit(k_add_name, removed.error());
   if (auto stored = provision_package(call.machine, incoming->package); !stored) return script_misfit(k_add_name, stored.error());

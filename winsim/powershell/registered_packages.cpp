@@ -22,7 +22,7 @@ std::expected<std::optional<AppxPackage>, ScriptReply> newest_registration(const
   for (auto& package : *packages) {
     auto named = ps_like(package.name, name_pattern);
     if (!named) return std::unexpected(script_misfit(script_name, named.error()));
-    if (!*named || !same_ignoring_case(package.family_name, family)) continue;
+    if (!*named || !equals_ascii_ci(package.family_name, family)) continue;
     auto version = as_system_version(package.version);
     if (!version) return std::unexpected(ps_error(fmt::format("Sort-Object : {}", version_conversion_error(package.version))));
     if (!newest || *version > newest_version) {

@@ -73,7 +73,7 @@ ScriptReply remove_app_packages(const ScriptCall& call) {
   if (!qn::platform::is_user_an_admin()) return ps_error(k_needs_elevation);
 
   auto installed = [&](const AppxPackage& package) {
-    return like(package.name, name_pattern) && same_ignoring_case(package.family_name, family);
+    return like(package.name, name_pattern) && equals_ascii_ci(package.family_name, family);
   };
   auto provisioned = [&](const AppxPackage& package) { return like(package.full_name, provisioned_pattern); };
   if (auto removed = unregister_packages(call.machine, installed); !removed) {

@@ -1,9 +1,9 @@
 #include "script_form.hpp"
 
-#include <cctype>
 
 #include <fmt/format.h>
 
+#include "platform/ascii_case.hpp"
 #include "ps_literals.hpp"
 
 namespace winsim::powershell {
@@ -34,11 +34,10 @@ std::expected<bool, std::string> ps_like(std::string_view text, std::string_view
   if (pattern.find_first_of("[]`") != std::string_view::npos) {
     return std::unexpected(fmt::format("the pattern {} holds a character class or escape", pattern));
   }
-  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
   // Greedy matching with one back-up point: the last star seen.
   std::size_t t = 0, p = 0, star = std::string_view::npos, star_t = 0;
   while (t < text.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && lower(pattern[p]) == lower(text[t])))) {
+    if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && qn::platform::ascii_lower(pattern[p]) == qn::platform::ascii_lower(text[t])))) {
       ++t;
       ++p;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -55,12 +54,5 @@ std::expected<bool, std::string> ps_like(std::string_view text, std::string_view
   return p == pattern.size();
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
 
 }  // namespace winsim::powershell

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_case.hpp"
+
 namespace winsim::powershell {
 
 // The script must be the pieces in order with one PowerShell literal (either quoting) between
@@ -24,6 +26,6 @@ inline std::expected<std::vector<std::string>, std::string> match_script_form(
 std::expected<bool, std::string> ps_like(std::string_view text, std::string_view pattern);
 
 // Names as Windows compares them: ASCII letters ignoring case.
-bool same_ignoring_case(std::string_view a, std::string_view b);
+using qn::platform::equals_ascii_ci;
 
 }  // namespace winsim::powershell

@@ -1,11 +1,11 @@
 #include "platform/registry.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 
 #include <fmt/format.h>
 
+#include "platform/ascii_case.hpp"
 #include "platform/system_facts.hpp"
 #include "registry_names.hpp"
 #include "sim_store.hpp"
@@ -38,14 +38,9 @@ std::string windows_message(int code) {
 
 RegistryError registry_error(int code) { return RegistryError{code, fmt::format("{} (os error {})", windows_message(code), code)}; }
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 using sim::same_registry_name;
 
-bool less_ignoring_case(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return lower(x) < lower(y); });
-}
 
 // HKEY_CURRENT_USER is the own hive of the user this process runs as.
 std::string full_key(Hive hive, std::string_view key) {
@@ -126,7 +121,7 @@ std::optional<std::string> decode_hex(std::string_view hex) {
   for (std::size_t i = 0; i < hex.size(); i += 2) {
     auto digit = [](char c) -> int {
       if (c >= '0' && c <= '9') return c - '0';
-      c = lower(c);
+      c = ascii_lower(c);
       if (c >= 'a' && c <= 'f') return c - 'a' + 10;
       return -1;
     };
@@ -217,7 +212,7 @@ std::expected<std::vector<std::string>, RegistryError> enumerate_registry_subkey
     const bool known = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return same_registry_name(n, child); });
     if (!known) names.emplace_back(child);
   }
-  std::sort(names.begin(), names.end(), less_ignoring_case);
+  std::sort(names.begin(), names.end(), less_ascii_ci);
   return names;
 }
 

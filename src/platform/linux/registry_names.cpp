@@ -1,20 +1,15 @@
 #include "registry_names.hpp"
 
-#include <algorithm>
-#include <cctype>
+#include "platform/ascii_case.hpp"
 
 namespace qn::platform::sim {
 namespace {
 
 constexpr std::string_view k_current_user = "HKCU";
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
 }  // namespace
 
-bool same_registry_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
+bool same_registry_name(std::string_view a, std::string_view b) { return equals_ascii_ci(a, b); }
 
 bool is_key_or_below(std::string_view name, std::string_view key) {
   if (name.size() < key.size() || !same_registry_name(name.substr(0, key.size()), key)) return false;

@@ -149,7 +149,7 @@ Result<CliOutcome> run_silent_install(App& app, InstallScope scope, bool force_c
     if (auto downloaded = download_machine_package(app); !downloaded) return std::unexpected(downloaded.error());
   }
 
-  auto installed = install_package_flow(app, force_close, false, scope, gate.intent);
+  auto installed = install_package_flow(app, {.force_shutdown = force_close, .allow_repair = false}, scope, gate.intent);
   if (!installed) return std::unexpected(installed.error());
   return make_install_result(scope, installed->version, installed->already_current);
 }

@@ -157,7 +157,8 @@ Result<FlowResult> register_step(App& app, const PackageChoice& choice, const Fl
   const VerifiedPackage verified = QN_TRY(verify_chosen_package(app, choice));
   if (QN_TRY(registered_already(verified, run))) return nothing_to_register(app, verified.version);
   QN_TRY(ensure_automatic_update_wanted(app, run.intent));
-  QN_TRY(app_running_error(run.force_shutdown, run.intent.kind == InstallIntent::Kind::automatic_update));
+  QN_TRY(app_running_error({.force_shutdown = run.force_shutdown,
+                            .undetermined_counts_as_running = run.intent.kind == InstallIntent::Kind::automatic_update}));
   if (run.scope == InstallScope::default_scope && run.is_admin) QN_TRY(repair_deploy_services(app, run.allow_repair));
   if (QN_TRY(register_package(app, choice, verified, run)).already_current) {
     return nothing_to_register(app, verified.version);
@@ -191,7 +192,7 @@ Result<bool> precheck_update_target(const std::optional<std::string>& registered
   return !(interactive_default && !expected_version);
 }
 
-Result<FlowResult> install_package_flow(App& app, bool force_shutdown, bool allow_repair, InstallScope scope,
+Result<FlowResult> install_package_flow(App& app, InstallPermissions permissions, InstallScope scope,
                                         const InstallIntent& intent) {
   const bool is_admin = platform::is_user_an_admin();
   if (scope == InstallScope::machine && !is_admin) return std::unexpected(cli_elevation_error());
@@ -200,15 +201,17 @@ Result<FlowResult> install_package_flow(App& app, bool force_shutdown, bool allo
   QN_TRY(ensure_package_present(choice, cross_account));
   QN_TRY(check_sideload_policy());
 
-  const FlowRun run{.force_shutdown = force_shutdown,
-                    .allow_repair = allow_repair,
+  const FlowRun run{.force_shutdown = permissions.force_shutdown,
+                    .allow_repair = permissions.allow_repair,
                     .scope = scope,
                     .intent = intent,
                     .is_admin = is_admin,
                     .interactive_default =
                         scope == InstallScope::default_scope && intent.kind == InstallIntent::Kind::none};
   // The wizard asks before any verification whether it may close the running app.
-  if (run.interactive_default && !cross_account && !force_shutdown) QN_TRY(app_running_error(false, false));
+  if (run.interactive_default && !cross_account && !run.force_shutdown) {
+    QN_TRY(app_running_error({.force_shutdown = false, .undetermined_counts_as_running = false}));
+  }
   if (scope == InstallScope::machine) return provision_step(app, choice, run);
   return register_step(app, choice, run);
 }

@@ -127,7 +127,7 @@ Result<ProvisionOutcome> provision_for_machine(App& app, const MachineProvisioni
   const fs::path staged = QN_TRY(stage_package(request, staging));
   const VerifiedPackage verified = QN_TRY(verify_staged_package(app, staged, request));
   if (QN_TRY(compare_provisioned_version(verified.version))) return ProvisionOutcome{verified.version, true};
-  QN_TRY(app_running_error(request.force_shutdown, false));
+  QN_TRY(app_running_error({.force_shutdown = request.force_shutdown, .undetermined_counts_as_running = false}));
 
   // Declared after the staging folder, so a downloaded licence goes first.
   const LicenseSource license = QN_TRY(stage_offline_license(app, request.package, request.external_local));

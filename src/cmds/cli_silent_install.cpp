@@ -140,7 +140,8 @@ Result<CliOutcome> run_silent_install(App& app, InstallScope scope, bool force_c
     QN_TRY(download_machine_package(app));
   }
 
-  auto installed = QN_TRY(install_package_flow(app, force_close, false, scope, gate.intent));
+  auto installed =
+      QN_TRY(install_package_flow(app, {.force_shutdown = force_close, .allow_repair = false}, scope, gate.intent));
   return make_install_result(scope, installed.version, installed.already_current);
 }
 

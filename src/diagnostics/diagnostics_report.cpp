@@ -8,6 +8,7 @@
 #include "core/pkg_dir.hpp"
 #include "core/redaction.hpp"
 #include "core/settings_store.hpp"
+#include "core/try.hpp"
 #include "diagnostics/alternative_drive.hpp"
 #include "diagnostics/dns_probe.hpp"
 #include "diagnostics/env_checks.hpp"
@@ -39,6 +40,74 @@ std::string_view account_kind(App& app, bool admin) {
   return admin ? "admin" : "user";
 }
 
+// What the report is made of: the environment items, then the items of the probes.
+struct Findings {
+  std::vector<EnvCheck> checks;
+  bool components_ready = false;
+  RegistrationAnswer registered;
+  ProvisioningAnswer provisioned;
+  InstallerSelfInfo self;
+};
+
+// The environment checks run on this thread while the four probes run on theirs; a probe
+// without an answer counts as failed.
+Findings run_checks_beside_probes(App& app, bool admin) {
+  ProbeThread<bool> components([] { return probe_ps_components(); });
+  ProbeThread<RegistrationAnswer> registration([] { return query_registration(); });
+  ProbeThread<ProvisioningAnswer> provisioning([admin] { return probe_provisioning(admin); });
+  ProbeThread<InstallerSelfInfo> self_info([&app] { return read_installer_self_info(app); });
+
+  std::vector<EnvCheck> checks = run_env_checks(app, false, detect_cpu_arch());
+
+  return Findings{
+      .checks = std::move(checks),
+      .components_ready = components.join().value_or(false),
+      .registered =
+          registration.join().value_or(RegistrationAnswer(std::unexpected(CmdError{"REGISTRATION_UNKNOWN", "", ""}))),
+      .provisioned = provisioning.join().value_or(ProvisioningAnswer{.state = "unknown", .version = {}}),
+      .self = self_info.join().value_or(InstallerSelfInfo{}),
+  };
+}
+
+// The environment items may name the user's folders; the items added after them never do.
+void redact_environment_items(App& app, std::vector<EnvCheck>& checks) {
+  const auto rules = build_redaction_list(app);
+  for (auto& check : checks) check.detail = redact_report_text(check.detail, rules);
+}
+
+void add_probe_items(App& app, Findings& found, const std::optional<DnsProbeResult>& resolution,
+                     const DiagnosticsTimings& timings, const std::vector<std::string>& dns_hosts, RunLanguage lang) {
+  const bool proxy = detect_proxy();
+  found.checks.push_back(dns_item(resolution, timings.dns_deadline, dns_hosts, lang));
+  found.checks.push_back(proxy_item(proxy, net_passed(found.checks), lang));
+  found.checks.push_back(components_item(found.components_ready, lang));
+  found.checks.push_back(installed_item(found.registered, lang));
+  if (auto cache = cache_item(app, lang)) found.checks.push_back(std::move(*cache));
+}
+
+json build_report(App& app, bool admin, const Findings& found, const std::optional<std::string>& suggestion) {
+  json items = json::array();
+  for (const auto& check : found.checks) items.push_back(env_check_report_json(check));
+  json report = json::object();
+  report["account"] = account_kind(app, admin);
+  report["architecture"] = detect_cpu_arch();
+  report["checks"] = std::move(items);
+  report["history"] = report_history(load_settings(app));
+  report["installed_version"] = found.registered && *found.registered ? json(**found.registered) : json(nullptr);
+  report["installer"] = k_app_version;
+  report["installer_kind"] = found.self.kind;
+  report["ok"] = !has_failed_check(found.checks);
+  report["os"] = describe_os_version();
+  report["provisioned_version"] = found.provisioned.state == "provisioned" && found.provisioned.version
+                                      ? json(*found.provisioned.version)
+                                      : json(nullptr);
+  report["provisioning"] = found.provisioned.state;
+  report["signature_status"] = found.self.signature;
+  report["suggestion"] = suggestion ? json(*suggestion) : json(nullptr);
+  report["task_source"] = optional_text(found.self.task_origin);
+  return report;
+}
+
 }  // namespace
 
 Result<json> run_diagnostics(App& app) { return run_diagnostics(app, DiagnosticsTimings{}); }
@@ -50,54 +119,11 @@ Result<json> run_diagnostics(App& app, const DiagnosticsTimings& timings) {
   const RunLanguage lang = RunLanguage::current();
   const bool admin = platform::is_user_an_admin();
 
-  ProbeThread<bool> components([] { return probe_ps_components(); });
-  ProbeThread<RegistrationAnswer> registration([] { return query_registration(); });
-  ProbeThread<ProvisioningAnswer> provisioning([admin] { return probe_provisioning(admin); });
-  ProbeThread<InstallerSelfInfo> self_info([&app] { return read_installer_self_info(app); });
-
-  std::vector<EnvCheck> checks = run_env_checks(app, false, detect_cpu_arch());
-
-  const bool components_ready = components.join().value_or(false);
-  const RegistrationAnswer registered =
-      registration.join().value_or(RegistrationAnswer(std::unexpected(CmdError{"REGISTRATION_UNKNOWN", "", ""})));
-  const ProvisioningAnswer provisioned = provisioning.join().value_or(ProvisioningAnswer{.state = "unknown", .version = {}});
-  const InstallerSelfInfo self = self_info.join().value_or(InstallerSelfInfo{});
-
-  // The environment items may name the user's folders; the items below never do.
-  const auto rules = build_redaction_list(app);
-  for (auto& check : checks) check.detail = redact_report_text(check.detail, rules);
-
-  const auto resolution = dns->wait_until(start + timings.dns_deadline);
-  const bool proxy = detect_proxy();
-  checks.push_back(dns_item(resolution, timings.dns_deadline, dns_hosts, lang));
-  checks.push_back(proxy_item(proxy, net_passed(checks), lang));
-  checks.push_back(components_item(components_ready, lang));
-  checks.push_back(installed_item(registered, lang));
-  if (auto cache = cache_item(app, lang)) checks.push_back(std::move(*cache));
-
-  auto pkg_dir = resolve_pkg_dir(app);
-  if (!pkg_dir) return std::unexpected(pkg_dir.error());
-  const auto suggestion = find_alternative_drive(*pkg_dir);
-
-  json items = json::array();
-  for (const auto& check : checks) items.push_back(env_check_report_json(check));
-  json report = json::object();
-  report["account"] = account_kind(app, admin);
-  report["architecture"] = detect_cpu_arch();
-  report["checks"] = std::move(items);
-  report["history"] = report_history(load_settings(app));
-  report["installed_version"] = registered && *registered ? json(**registered) : json(nullptr);
-  report["installer"] = k_app_version;
-  report["installer_kind"] = self.kind;
-  report["ok"] = !has_failed_check(checks);
-  report["os"] = describe_os_version();
-  report["provisioned_version"] = provisioned.state == "provisioned" && provisioned.version ? json(*provisioned.version)
-                                                                                         : json(nullptr);
-  report["provisioning"] = provisioned.state;
-  report["signature_status"] = self.signature;
-  report["suggestion"] = suggestion ? json(*suggestion) : json(nullptr);
-  report["task_source"] = optional_text(self.task_origin);
-  return report;
+  Findings found = run_checks_beside_probes(app, admin);
+  redact_environment_items(app, found.checks);
+  add_probe_items(app, found, dns->wait_until(start + timings.dns_deadline), timings, dns_hosts, lang);
+  const std::filesystem::path pkg_dir = QN_TRY(resolve_pkg_dir(app));
+  return build_report(app, admin, found, find_alternative_drive(pkg_dir));
 }
 
 }  // namespace qn

@@ -7,8 +7,10 @@
 #include <fmt/format.h>
 
 #include "core/bilingual.hpp"
+#include "core/try.hpp"
 #include "core/utf8.hpp"
 #include "download/attempt_reports.hpp"
+#include "download/attempt_steps.hpp"
 #include "download/companion_files.hpp"
 #include "download/companion_paths.hpp"
 #include "download/finalize.hpp"
@@ -92,6 +94,87 @@ std::vector<std::optional<AttemptOutcome>> run_workers(std::size_t active, Segme
   return outcomes;
 }
 
+// The part file at its full size, with the plan and the validator that vouch for its bytes.
+AttemptStep<platform::FileHandle> prepare_part_file(const CompanionPaths& paths, const RangedFile& file,
+                                                    const std::vector<SegmentRecord>& plan) {
+  auto part = platform::open_cache_file(paths.part, platform::CacheOpen::read_write_create);
+  if (!part) return std::unexpected(io_failure(k_cannot_create, part.error()));
+  if (auto sized = platform::set_file_length(*part, file.size); !sized) {
+    return std::unexpected(io_failure(k_cannot_allocate, sized.error()));
+  }
+  QN_TRY(as_save_step(write_segments_meta(paths.segments, file.size, file.validator, plan)));
+  QN_TRY(as_save_step(write_companion(paths.part_etag, file.validator)));
+  return std::move(*part);
+}
+
+// Reports what is saved and decides how many workers run; the count.
+std::size_t announce_workers(RetryTracker& tracker, const ProgressReporter& reporter,
+                             const std::vector<SegmentRecord>& plan, const SegmentCounts& counts) {
+  const std::uint64_t saved = saved_bytes(plan);
+  if (saved == 0 && tracker.bytes_before > 0) emit_phase_status(tracker, StatusPhase::restarting, 0);
+  report_progress(reporter, saved);
+  const std::size_t unfinished = unfinished_count(plan);
+  const std::size_t active = std::min<std::size_t>({counts.workers, unfinished, k_max_segment_workers});
+  if (unfinished > 0) {
+    tracker.ctx.write_log(fmt::format("[download] parallel range mode: {} active workers, resumed {} / {} bytes", active,
+                                      saved, reporter.total()));
+  }
+  return active;
+}
+
+// Puts the workers' bytes on disk before the table that vouches for them; the table saved.
+AttemptStep<std::vector<SegmentRecord>> save_written_segments(WriteBehind& behind, platform::FileHandle& part,
+                                                              const SegmentShared& shared) {
+  QN_TRY(as_save_step(behind.finish()));
+  QN_TRY(as_save_step(platform::flush_to_disk(part)));
+  QN_TRY(as_save_step(persist_segments(shared)));
+  return segment_snapshot(shared);
+}
+
+// A stop outweighs whatever the workers returned; then the first worker failure in the order
+// they were started.
+AttemptStep<void> judge_workers(const DownloadState& state, const std::vector<std::optional<AttemptOutcome>>& outcomes) {
+  QN_TRY(as_fatal(ensure_not_stopped(state)));
+  for (const auto& outcome : outcomes) {
+    if (outcome && outcome->kind != AttemptKind::Done) return std::unexpected(*outcome);
+  }
+  return {};
+}
+
+// A complete table becomes the package; anything less is retried from where it stands.
+AttemptStep<void> finish_segments(const std::filesystem::path& package, const TransferSource& source,
+                                  const std::vector<SegmentRecord>& table, std::uint64_t done, std::uint64_t size) {
+  if (!all_finished(table) || done != size) {
+    return std::unexpected(AttemptOutcome::retry(segmented_incomplete_error(done, size)));
+  }
+  return as_fatal(finalize_download(package, source.store() ? std::optional(*source.store()) : std::nullopt));
+}
+
+// The attempt's steps; the size of the finished package.
+AttemptStep<std::uint64_t> transfer_segmented(sources::HttpClient& client, const TransferSource& source,
+                                              const std::filesystem::path& package, RetryTracker& tracker,
+                                              std::uint32_t connections) {
+  const CompanionPaths paths = companion_paths(package);
+  const RangedFile file = QN_TRY(probe_ranged_file(client, source, package, tracker));
+  const SegmentCounts counts = segment_counts(file.size, connections);
+  const std::vector<SegmentRecord> plan = choose_plan(paths, file, counts.segments);
+  platform::FileHandle part = QN_TRY(prepare_part_file(paths, file, plan));
+
+  const ProgressReporter reporter(file.size, tracker.ctx, source.source_text());
+  const std::size_t active = announce_workers(tracker, reporter, plan, counts);
+  WriteBehind behind(part);
+  SegmentShared shared(plan, part, paths.segments, file.size, file.validator, file.expected_etag, reporter, behind);
+  const auto outcomes = run_workers(active, shared, client, source, tracker);
+
+  const std::vector<SegmentRecord> table = QN_TRY(save_written_segments(behind, part, shared));
+  const std::uint64_t done = saved_bytes(table);
+  report_progress(reporter, done);
+  (void)part.close();
+  QN_TRY(judge_workers(tracker.ctx.state, outcomes));
+  QN_TRY(finish_segments(package, source, table, done, file.size));
+  return file.size;
+}
+
 }  // namespace
 
 SegmentCounts segment_counts(std::uint64_t size, std::uint32_t connections) {
@@ -102,61 +185,9 @@ SegmentCounts segment_counts(std::uint64_t size, std::uint32_t connections) {
 
 AttemptOutcome download_segmented(sources::HttpClient& client, const TransferSource& source,
                                   const std::filesystem::path& package, RetryTracker& tracker, std::uint32_t connections) {
-  DownloadCtx& ctx = tracker.ctx;
-  DownloadState& state = ctx.state;
-  const CompanionPaths paths = companion_paths(package);
-
-  auto probed = probe_ranged_file(client, source, package, tracker);
-  if (!probed) return probed.error();
-  const RangedFile file = *probed;
-  const SegmentCounts counts = segment_counts(file.size, connections);
-  const std::vector<SegmentRecord> plan = choose_plan(paths, file, counts.segments);
-
-  auto part = platform::open_cache_file(paths.part, platform::CacheOpen::read_write_create);
-  if (!part) return io_failure(k_cannot_create, part.error());
-  if (auto sized = platform::set_file_length(*part, file.size); !sized) return io_failure(k_cannot_allocate, sized.error());
-  if (auto written = write_segments_meta(paths.segments, file.size, file.validator, plan); !written) {
-    return AttemptOutcome::fatal(make_save_error(written.error()));
-  }
-  if (auto written = write_companion(paths.part_etag, file.validator); !written) {
-    return AttemptOutcome::fatal(make_save_error(written.error()));
-  }
-
-  const ProgressReporter reporter(file.size, ctx, source.source_text());
-  const std::uint64_t saved = saved_bytes(plan);
-  if (saved == 0 && tracker.bytes_before > 0) emit_phase_status(tracker, StatusPhase::restarting, 0);
-  report_progress(reporter, saved);
-
-  const std::size_t unfinished = unfinished_count(plan);
-  const std::size_t active = std::min<std::size_t>({counts.workers, unfinished, k_max_segment_workers});
-  if (unfinished > 0) {
-    ctx.write_log(fmt::format("[download] parallel range mode: {} active workers, resumed {} / {} bytes", active, saved,
-                              file.size));
-  }
-  WriteBehind behind(*part);
-  SegmentShared shared(plan, *part, paths.segments, file.size, file.validator, file.expected_etag, reporter, behind);
-  const auto outcomes = run_workers(active, shared, client, source, tracker);
-
-  if (auto flushed = behind.finish(); !flushed) return AttemptOutcome::fatal(make_save_error(flushed.error()));
-  if (auto flushed = platform::flush_to_disk(*part); !flushed) return AttemptOutcome::fatal(make_save_error(flushed.error()));
-  if (auto written = persist_segments(shared); !written) return AttemptOutcome::fatal(make_save_error(written.error()));
-  const std::vector<SegmentRecord> table = segment_snapshot(shared);
-  const std::uint64_t done = saved_bytes(table);
-  report_progress(reporter, done);
-  (void)part->close();
-
-  if (state.cancel.load()) return AttemptOutcome::fatal(make_stop_error(state));
-  for (const auto& outcome : outcomes) {
-    if (outcome && outcome->kind != AttemptKind::Done) return *outcome;
-  }
-  if (all_finished(table) && done == file.size) {
-    if (auto finalized = finalize_download(package, source.store() ? std::optional(*source.store()) : std::nullopt);
-        !finalized) {
-      return AttemptOutcome::fatal(finalized.error());
-    }
-    return AttemptOutcome::done(file.size);
-  }
-  return AttemptOutcome::retry(segmented_incomplete_error(done, file.size));
+  auto size = transfer_segmented(client, source, package, tracker, connections);
+  if (!size) return std::move(size).error();
+  return AttemptOutcome::done(*size);
 }
 
 }  // namespace qn::download

@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "core/try.hpp"
+
 #include "download/attempt_reports.hpp"
+#include "download/attempt_steps.hpp"
 #include "download/body_reader.hpp"
 #include "download/companion_files.hpp"
 #include "download/companion_paths.hpp"
@@ -117,119 +120,117 @@ std::expected<std::uint64_t, AttemptOutcome> whole_file_size(const sources::Http
 }
 
 // The companions of the part file about to be written.
-std::expected<void, AttemptOutcome> prepare_companions(const CompanionPaths& paths, const TransferSource& source,
-                                                       const ResumePoint& point, std::uint64_t offset,
-                                                       platform::FileHandle& part,
-                                                       const std::optional<std::string>& response_etag_value) {
-  const auto save_failed = [](const std::error_code& error) {
-    return std::unexpected(AttemptOutcome::fatal(make_save_error(error)));
-  };
+AttemptStep<void> prepare_companions(const CompanionPaths& paths, const TransferSource& source, const ResumePoint& point,
+                                     std::uint64_t offset, platform::FileHandle& part,
+                                     const std::optional<std::string>& response_etag_value) {
   if (offset != 0 && point.segments_present) {
     // The bytes of later segments are not contiguous with the head and are discarded.
-    if (auto cut = platform::set_file_length(part, offset); !cut) return save_failed(cut.error());
+    QN_TRY(as_save_step(platform::set_file_length(part, offset)));
   }
-  if (point.segments_present) {
-    if (auto removed = remove_if_present(paths.segments); !removed) return save_failed(removed.error());
-  }
+  if (point.segments_present) QN_TRY(as_save_step(remove_if_present(paths.segments)));
   if (offset != 0) return {};
   if (!platform::entry_facts_no_follow(paths.package)) (void)remove_if_present(paths.etag);
-  if (const auto* store = source.store()) {
-    if (auto written = write_companion(paths.part_etag, sources::store_cache_key(*store)); !written) {
-      return save_failed(written.error());
-    }
-  } else if (response_etag_value) {
-    if (auto written = write_companion(paths.part_etag, *response_etag_value); !written) return save_failed(written.error());
-  } else if (auto removed = remove_if_present(paths.part_etag); !removed) {
-    return save_failed(removed.error());
-  }
-  return {};
+  if (const auto* store = source.store()) return as_save_step(write_companion(paths.part_etag, sources::store_cache_key(*store)));
+  if (response_etag_value) return as_save_step(write_companion(paths.part_etag, *response_etag_value));
+  return as_save_step(remove_if_present(paths.part_etag));
 }
 
-}  // namespace
-
-AttemptOutcome download_single_stream(sources::HttpClient& client, const TransferSource& source,
-                                      const std::filesystem::path& package, RetryTracker& tracker, bool fallback) {
-  DownloadCtx& ctx = tracker.ctx;
-  DownloadState& state = ctx.state;
-  const CompanionPaths paths = companion_paths(package);
-  const auto* store = source.store();
-
-  auto resume = find_resume_point(paths, source);
-  if (!resume) return resume.error();
-  const ResumePoint point = *resume;
-  std::uint64_t offset = point.offset;
-  if (state.cancel.load()) return AttemptOutcome::fatal(make_stop_error(state));
-
-  auto opened = open_response(client, download_request(source, offset, point.validator), state, ctx.timings);
-  if (!opened) return send_failure_outcome(opened.error(), state, ctx.timings);
-  if (is_store_refusal(source, opened->head.status)) {
-    return AttemptOutcome::expired(store_http_status_error(opened->head.status));
-  }
-
+// The answer the body is read from: where in the file it starts and the size the finished
+// package must have (0: not stated).
+struct AcceptedAnswer {
+  OpenedResponse response;
+  std::uint64_t offset = 0;
   std::uint64_t expected = 0;
-  bool continues = false;
-  if (offset != 0) {
-    const long status = opened->head.status;
-    const auto total = continued_total(opened->head, source, point);
-    if (status == 206 && total) {
-      expected = *total;
-      continues = true;
-    } else if (status == 206 || status == 412 || status == 416) {
-      drop_cached_answers(source);
-      if (state.cancel.load()) return AttemptOutcome::fatal(make_stop_error(state));
-      offset = 0;
-      opened = open_response(client, download_request(source, 0, std::nullopt), state, ctx.timings);
-      if (!opened) return send_failure_outcome(opened.error(), state, ctx.timings);
-      if (is_store_refusal(source, opened->head.status)) {
-        return AttemptOutcome::expired(store_http_status_error(opened->head.status));
-      }
-    }
-  }
-  if (!continues) {
-    const long status = opened->head.status;
-    if (status != 200) {
-      CmdError error = http_status_error(status);
-      return is_retried_status(status) ? AttemptOutcome::retry(std::move(error)) : AttemptOutcome::fatal(std::move(error));
-    }
-    offset = 0;
-    auto size = whole_file_size(opened->head, source);
-    if (!size) return size.error();
-    expected = *size;
-  }
+};
 
-  const auto etag_value = opened->head.header("etag");
-  ChunkReceiver receiver = spawn_body_reader(std::move(*opened));
-  auto first = recv_chunk(receiver, state, ctx.timings);
-  if (!first) return first.error();
-  if (!*first || (expected != 0 && (*first)->size() > expected - offset)) {
-    return AttemptOutcome::retry(make_empty_response_error());
+// Sends the GET for the bytes from `offset` on; a Store refusal means its address expired.
+AttemptStep<OpenedResponse> send_request(sources::HttpClient& client, const TransferSource& source, std::uint64_t offset,
+                                         const std::optional<std::string>& validator, const DownloadCtx& ctx) {
+  auto opened = open_response(client, download_request(source, offset, validator), ctx.state, ctx.timings);
+  if (!opened) return std::unexpected(send_failure_outcome(opened.error(), ctx.state, ctx.timings));
+  if (is_store_refusal(source, opened->head.status)) {
+    return std::unexpected(AttemptOutcome::expired(store_http_status_error(opened->head.status)));
   }
+  return std::move(*opened);
+}
 
+// The saved bytes are unusable: the cached answers that led to them go, and the file is asked
+// for again from its first byte.
+AttemptStep<OpenedResponse> request_from_start(sources::HttpClient& client, const TransferSource& source,
+                                               const DownloadCtx& ctx) {
+  drop_cached_answers(source);
+  QN_TRY(as_fatal(ensure_not_stopped(ctx.state)));
+  return send_request(client, source, 0, std::nullopt, ctx);
+}
+
+// A whole-file answer: only a 200 starts the file from byte 0.
+AttemptStep<AcceptedAnswer> accept_whole_file(OpenedResponse opened, const TransferSource& source) {
+  const long status = opened.head.status;
+  if (status != 200) {
+    CmdError error = http_status_error(status);
+    return std::unexpected(is_retried_status(status) ? AttemptOutcome::retry(std::move(error))
+                                                     : AttemptOutcome::fatal(std::move(error)));
+  }
+  const std::uint64_t expected = QN_TRY(whole_file_size(opened.head, source));
+  return AcceptedAnswer{std::move(opened), 0, expected};
+}
+
+// Asks for the rest of the file and decides whether the answer continues the saved bytes; a
+// resume the server does not confirm starts the file over.
+AttemptStep<AcceptedAnswer> request_file(sources::HttpClient& client, const TransferSource& source,
+                                         const ResumePoint& point, const DownloadCtx& ctx) {
+  OpenedResponse opened = QN_TRY(send_request(client, source, point.offset, point.validator, ctx));
+  if (point.offset != 0) {
+    const long status = opened.head.status;
+    const auto total = continued_total(opened.head, source, point);
+    if (status == 206 && total) return AcceptedAnswer{std::move(opened), point.offset, *total};
+    if (status == 206 || status == 412 || status == 416) opened = QN_TRY(request_from_start(client, source, ctx));
+  }
+  return accept_whole_file(std::move(opened), source);
+}
+
+// The first block of the body; an empty body, or one that already overruns the announced
+// size, is no answer.
+AttemptStep<std::string> first_block(ChunkReceiver& receiver, const AcceptedAnswer& answer, const DownloadCtx& ctx) {
+  std::optional<std::string> first = QN_TRY(recv_chunk(receiver, ctx.state, ctx.timings));
+  if (!first || (answer.expected != 0 && first->size() > answer.expected - answer.offset)) {
+    return std::unexpected(AttemptOutcome::retry(make_empty_response_error()));
+  }
+  return std::move(*first);
+}
+
+void announce_phase(RetryTracker& tracker, std::uint64_t offset, bool fallback) {
   if (offset == 0 && tracker.bytes_before != 0) {
     emit_phase_status(tracker, StatusPhase::restarting, 0);
   } else if (fallback) {
     emit_phase_status(tracker, StatusPhase::fallback, offset);
   }
-  if (state.cancel.load()) return AttemptOutcome::fatal(make_stop_error(state));
+}
 
+AttemptStep<platform::FileHandle> open_part_file(const CompanionPaths& paths, std::uint64_t offset) {
   auto part = platform::open_cache_file(paths.part, offset == 0 ? platform::CacheOpen::write_truncate
                                                                 : platform::CacheOpen::write_existing);
-  if (!part) return AttemptOutcome::fatal(make_open_part_error(part.error()));
-  if (auto prepared = prepare_companions(paths, source, point, offset, *part, etag_value); !prepared) {
-    return prepared.error();
-  }
+  if (!part) return std::unexpected(AttemptOutcome::fatal(make_open_part_error(part.error())));
+  return std::move(*part);
+}
 
-  WriteBehind behind(*part);
-  const ProgressReporter reporter(expected, ctx, source.source_text());
-  report_progress(reporter, offset);
-  std::uint64_t done = offset;
+// Writes the body from the first block on at its place in the part file; the bytes present
+// at its end.
+AttemptStep<std::uint64_t> write_body(platform::FileHandle& part, WriteBehind& behind, ChunkReceiver& receiver,
+                                      std::string first, const AcceptedAnswer& answer,
+                                      const ProgressReporter& reporter, RetryTracker& tracker) {
+  const DownloadCtx& ctx = tracker.ctx;
+  report_progress(reporter, answer.offset);
+  std::uint64_t done = answer.offset;
   auto last_report = Clock::now();
-  std::optional<std::string> block = std::move(*first);
+  std::optional<std::string> block = std::move(first);
   while (block) {
     // Never past the size the answer announced: the rest of such a body is not the file's.
-    if (expected != 0 && block->size() > expected - done) return AttemptOutcome::retry(make_empty_response_error());
-    if (auto written = platform::write_all_at(*part, *block, done); !written) {
-      return AttemptOutcome::fatal(make_write_error(written.error()));
+    if (answer.expected != 0 && block->size() > answer.expected - done) {
+      return std::unexpected(AttemptOutcome::retry(make_empty_response_error()));
+    }
+    if (auto written = platform::write_all_at(part, *block, done); !written) {
+      return std::unexpected(AttemptOutcome::fatal(make_write_error(written.error())));
     }
     done += block->size();
     behind.wrote(block->size());
@@ -238,24 +239,60 @@ AttemptOutcome download_single_stream(sources::HttpClient& client, const Transfe
       report_progress(reporter, done);
       last_report = Clock::now();
     }
-    auto next = recv_chunk(receiver, state, ctx.timings);
-    if (!next) return next.error();
-    block = std::move(*next);
+    block = QN_TRY(recv_chunk(receiver, ctx.state, ctx.timings));
   }
-
   report_progress(reporter, done);
+  return done;
+}
+
+// A complete part file is put on disk and closed; a short one is kept for the next attempt.
+AttemptStep<void> complete_part_file(platform::FileHandle& part, WriteBehind& behind, std::uint64_t done,
+                                     std::uint64_t expected) {
   if (expected != 0 && done != expected) {
-    (void)part->close();
-    return AttemptOutcome::retry(closed_early_error(done, expected));
+    (void)part.close();
+    return std::unexpected(AttemptOutcome::retry(closed_early_error(done, expected)));
   }
   // The rename makes the file the package; its bytes must be on disk before that.
-  if (auto flushed = behind.finish(); !flushed) return AttemptOutcome::fatal(make_save_error(flushed.error()));
-  if (auto flushed = platform::flush_to_disk(*part); !flushed) return AttemptOutcome::fatal(make_save_error(flushed.error()));
-  if (auto closed = part->close(); !closed) return AttemptOutcome::fatal(make_write_error(closed.error()));
-  if (auto finalized = finalize_download(package, store ? std::optional(*store) : std::nullopt); !finalized) {
-    return AttemptOutcome::fatal(finalized.error());
-  }
-  return AttemptOutcome::done(done);
+  QN_TRY(as_save_step(behind.finish()));
+  QN_TRY(as_save_step(platform::flush_to_disk(part)));
+  if (auto closed = part.close(); !closed) return std::unexpected(AttemptOutcome::fatal(make_write_error(closed.error())));
+  return {};
+}
+
+// The attempt's steps; the bytes of the finished package.
+AttemptStep<std::uint64_t> transfer_single_stream(sources::HttpClient& client, const TransferSource& source,
+                                                  const std::filesystem::path& package, RetryTracker& tracker,
+                                                  bool fallback) {
+  DownloadCtx& ctx = tracker.ctx;
+  const CompanionPaths paths = companion_paths(package);
+
+  const ResumePoint point = QN_TRY(find_resume_point(paths, source));
+  QN_TRY(as_fatal(ensure_not_stopped(ctx.state)));
+  AcceptedAnswer answer = QN_TRY(request_file(client, source, point, ctx));
+  const auto etag_value = answer.response.head.header("etag");
+  ChunkReceiver receiver = spawn_body_reader(std::move(answer.response));
+  std::string first = QN_TRY(first_block(receiver, answer, ctx));
+  announce_phase(tracker, answer.offset, fallback);
+  QN_TRY(as_fatal(ensure_not_stopped(ctx.state)));
+
+  platform::FileHandle part = QN_TRY(open_part_file(paths, answer.offset));
+  QN_TRY(prepare_companions(paths, source, point, answer.offset, part, etag_value));
+  WriteBehind behind(part);
+  const ProgressReporter reporter(answer.expected, ctx, source.source_text());
+  const std::uint64_t done = QN_TRY(write_body(part, behind, receiver, std::move(first), answer, reporter, tracker));
+  QN_TRY(complete_part_file(part, behind, done, answer.expected));
+  const auto* store = source.store();
+  QN_TRY(as_fatal(finalize_download(package, store ? std::optional(*store) : std::nullopt)));
+  return done;
+}
+
+}  // namespace
+
+AttemptOutcome download_single_stream(sources::HttpClient& client, const TransferSource& source,
+                                      const std::filesystem::path& package, RetryTracker& tracker, bool fallback) {
+  auto done = transfer_single_stream(client, source, package, tracker, fallback);
+  if (!done) return std::move(done).error();
+  return AttemptOutcome::done(*done);
 }
 
 }  // namespace qn::download

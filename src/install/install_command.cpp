@@ -60,7 +60,8 @@ Result<InstallOutcome> install_package(App& app, const InstallPackageArgs& args)
     intent = update_or(args, args.first_install ? InstallIntent::first_install() : InstallIntent::none());
   }
 
-  auto result = install_package_flow(app, args.force_shutdown, args.allow_repair, scope, intent);
+  auto result = install_package_flow(
+      app, {.force_shutdown = args.force_shutdown, .allow_repair = args.allow_repair}, scope, intent);
   if (!local && ends_pending(result)) (void)clear_pending(app);
   if (!result) {
     const CmdError& error = result.error();

@@ -11,6 +11,7 @@
 #include "core/log_writer.hpp"
 #include "core/settings_store.hpp"
 #include "core/text_util.hpp"
+#include "core/try.hpp"
 #include "core/versions.hpp"
 #include "core/window_flags.hpp"
 #include "install/appx_policy.hpp"
@@ -68,32 +69,107 @@ struct PackageChoice {
   bool external_local = false;
 };
 
+// What the caller asked for and what the flow found out about the account before it chose
+// its road.
+struct FlowRun {
+  bool force_shutdown = false;
+  bool allow_repair = false;
+  InstallScope scope = InstallScope::default_scope;
+  const InstallIntent& intent;
+  bool is_admin = false;
+  bool interactive_default = false;  // the wizard's plain install
+};
+
 Result<PackageChoice> choose_package(App& app, const InstallIntent& intent) {
   if (!intent.has_expected_version()) {
     if (auto local = read_local_msix(app)) return PackageChoice{std::move(*local), true};
   }
-  auto cached = sources::package_file_for_arch(app, detect_cpu_arch());
-  if (!cached) return std::unexpected(cached.error());
-  return PackageChoice{std::move(cached->path), false};
+  sources::PackageFile cached = QN_TRY(sources::package_file_for_arch(app, detect_cpu_arch()));
+  return PackageChoice{std::move(cached.path), false};
 }
 
-Result<FlowResult> provision_step(App& app, const PackageChoice& choice, bool force_shutdown, bool allow_repair,
-                                  const InstallIntent& intent) {
-  auto provisioned = provision_for_machine(app, MachineProvisioning{.package = choice.path,
-                                                                    .external_local = choice.external_local,
-                                                                    .force_shutdown = force_shutdown,
-                                                                    .allow_repair = allow_repair,
-                                                                    .expected_version = intent.expected()});
-  if (!provisioned) return std::unexpected(provisioned.error());
+Result<void> ensure_package_present(const PackageChoice& choice, bool cross_account) {
+  if (platform::file_kind_following_links(choice.path) == platform::FileKind::missing) {
+    return std::unexpected(cross_account ? cross_account_path_error() : no_package_error());
+  }
+  return {};
+}
+
+Result<FlowResult> provision_step(App& app, const PackageChoice& choice, const FlowRun& run) {
+  const ProvisionOutcome provisioned =
+      QN_TRY(provision_for_machine(app, MachineProvisioning{.package = choice.path,
+                                                            .external_local = choice.external_local,
+                                                            .force_shutdown = run.force_shutdown,
+                                                            .allow_repair = run.allow_repair,
+                                                            .expected_version = run.intent.expected()}));
   emit_install_step(app, k_step_complete);
-  if (provisioned->already_provisioned) {
+  if (provisioned.already_provisioned) {
     write_log_line(app, "[install] version already provisioned, no changes");
-    return FlowResult{provisioned->version, true};
+    return FlowResult{provisioned.version, true};
   }
   write_log_line(app, "[install] success (machine provisioned)");
-  record_history(app, "install", "provisioned", provisioned->version, std::nullopt);
+  record_history(app, "install", "provisioned", provisioned.version, std::nullopt);
   cleanup_cached_package(app, choice.path, choice.external_local);
-  return FlowResult{provisioned->version, false};
+  return FlowResult{provisioned.version, false};
+}
+
+Result<VerifiedPackage> verify_chosen_package(App& app, const PackageChoice& choice) {
+  VerifiedPackage verified = QN_TRY(verify_package_file(choice.path, detect_cpu_arch()));
+  write_log_line(app, fmt::format("[install] verified {} {} ({} bytes, external_local={})", verified.identity,
+                                  verified.version, verified.size, choice.external_local));
+  return verified;
+}
+
+// Whether the verified version is the one registered already.
+Result<bool> registered_already(const VerifiedPackage& verified, const FlowRun& run) {
+  const std::optional<std::string> registered = QN_TRY(query_registration());
+  return precheck_update_target(registered, verified.version, run.interactive_default, run.intent.expected());
+}
+
+FlowResult nothing_to_register(App& app, const std::string& version) {
+  write_log_line(app, "[install] version already registered, no changes");
+  return FlowResult{version, true};
+}
+
+// An automatic update goes on only while the user still wants it and has not taken over.
+Result<void> ensure_automatic_update_wanted(App& app, const InstallIntent& intent) {
+  if (intent.kind == InstallIntent::Kind::automatic_update &&
+      (read_auto_update_mode(app) != "auto" || main_window_shown())) {
+    return std::unexpected(interrupted_error());
+  }
+  return {};
+}
+
+Result<RegistrationOutcome> register_package(App& app, const PackageChoice& choice, const VerifiedPackage& verified,
+                                             const FlowRun& run) {
+  auto outcome = register_for_user(
+      app, UserRegistration{.package = choice.path,
+                            .version = verified.version,
+                            .force_shutdown = run.force_shutdown,
+                            .allow_sideloading_repair =
+                                run.allow_repair && run.scope == InstallScope::default_scope && run.is_admin,
+                            .expected_version_present = run.intent.has_expected_version()});
+  if (!outcome) return std::unexpected(need_elevation_error(run.is_admin, app, std::move(outcome.error())));
+  return outcome;
+}
+
+Result<FlowResult> register_step(App& app, const PackageChoice& choice, const FlowRun& run) {
+  const VerifiedPackage verified = QN_TRY(verify_chosen_package(app, choice));
+  if (QN_TRY(registered_already(verified, run))) return nothing_to_register(app, verified.version);
+  QN_TRY(ensure_automatic_update_wanted(app, run.intent));
+  QN_TRY(app_running_error({.force_shutdown = run.force_shutdown,
+                            .undetermined_counts_as_running = run.intent.kind == InstallIntent::Kind::automatic_update}));
+  if (run.scope == InstallScope::default_scope && run.is_admin) QN_TRY(repair_deploy_services(app, run.allow_repair));
+  if (QN_TRY(register_package(app, choice, verified, run)).already_current) {
+    return nothing_to_register(app, verified.version);
+  }
+
+  emit_install_step(app, k_step_provisioning_skipped);
+  emit_install_step(app, k_step_complete);
+  write_log_line(app, "[install] success (registered for current user)");
+  record_installed_version(app, choice.path, choice.external_local, verified.version);
+  cleanup_cached_package(app, choice.path, choice.external_local);
+  return FlowResult{verified.version, false};
 }
 
 }  // namespace
@@ -116,66 +192,28 @@ Result<bool> precheck_update_target(const std::optional<std::string>& registered
   return !(interactive_default && !expected_version);
 }
 
-Result<FlowResult> install_package_flow(App& app, bool force_shutdown, bool allow_repair, InstallScope scope,
+Result<FlowResult> install_package_flow(App& app, InstallPermissions permissions, InstallScope scope,
                                         const InstallIntent& intent) {
   const bool is_admin = platform::is_user_an_admin();
   if (scope == InstallScope::machine && !is_admin) return std::unexpected(cli_elevation_error());
-
-  auto choice = choose_package(app, intent);
-  if (!choice) return std::unexpected(choice.error());
+  const PackageChoice choice = QN_TRY(choose_package(app, intent));
   const bool cross_account = is_cross_account_admin(app);
-  if (platform::file_kind_following_links(choice->path) == platform::FileKind::missing) {
-    return std::unexpected(cross_account ? cross_account_path_error() : no_package_error());
-  }
-  if (auto policy = check_sideload_policy(); !policy) return std::unexpected(policy.error());
+  QN_TRY(ensure_package_present(choice, cross_account));
+  QN_TRY(check_sideload_policy());
 
-  const bool interactive_default = scope == InstallScope::default_scope && intent.kind == InstallIntent::Kind::none;
-  if (interactive_default && !cross_account && !force_shutdown) {
-    if (auto gate = app_running_error(false, false); !gate) return std::unexpected(gate.error());
+  const FlowRun run{.force_shutdown = permissions.force_shutdown,
+                    .allow_repair = permissions.allow_repair,
+                    .scope = scope,
+                    .intent = intent,
+                    .is_admin = is_admin,
+                    .interactive_default =
+                        scope == InstallScope::default_scope && intent.kind == InstallIntent::Kind::none};
+  // The wizard asks before any verification whether it may close the running app.
+  if (run.interactive_default && !cross_account && !run.force_shutdown) {
+    QN_TRY(app_running_error({.force_shutdown = false, .undetermined_counts_as_running = false}));
   }
-  if (scope == InstallScope::machine) return provision_step(app, *choice, force_shutdown, allow_repair, intent);
-
-  auto verified = verify_package_file(choice->path, detect_cpu_arch());
-  if (!verified) return std::unexpected(verified.error());
-  write_log_line(app, fmt::format("[install] verified {} {} ({} bytes, external_local={})", verified->identity,
-                                  verified->version, verified->size, choice->external_local));
-
-  auto registered = query_registration();
-  if (!registered) return std::unexpected(registered.error());
-  auto current = precheck_update_target(*registered, verified->version, interactive_default, intent.expected());
-  if (!current) return std::unexpected(current.error());
-  if (*current) {
-    write_log_line(app, "[install] version already registered, no changes");
-    return FlowResult{verified->version, true};
-  }
-
-  const bool automatic = intent.kind == InstallIntent::Kind::automatic_update;
-  if (automatic && (read_auto_update_mode(app) != "auto" || main_window_shown())) {
-    return std::unexpected(interrupted_error());
-  }
-  if (auto gate = app_running_error(force_shutdown, automatic); !gate) return std::unexpected(gate.error());
-  if (scope == InstallScope::default_scope && is_admin) {
-    if (auto repaired = repair_deploy_services(app, allow_repair); !repaired) return std::unexpected(repaired.error());
-  }
-
-  auto outcome = register_for_user(
-      app, UserRegistration{.package = choice->path,
-                            .version = verified->version,
-                            .force_shutdown = force_shutdown,
-                            .allow_sideloading_repair = allow_repair && scope == InstallScope::default_scope && is_admin,
-                            .expected_version_present = intent.has_expected_version()});
-  if (!outcome) return std::unexpected(need_elevation_error(is_admin, app, std::move(outcome.error())));
-  if (outcome->already_current) {
-    write_log_line(app, "[install] version already registered, no changes");
-    return FlowResult{verified->version, true};
-  }
-
-  emit_install_step(app, k_step_provisioning_skipped);
-  emit_install_step(app, k_step_complete);
-  write_log_line(app, "[install] success (registered for current user)");
-  record_installed_version(app, choice->path, choice->external_local, verified->version);
-  cleanup_cached_package(app, choice->path, choice->external_local);
-  return FlowResult{verified->version, false};
+  if (scope == InstallScope::machine) return provision_step(app, choice, run);
+  return register_step(app, choice, run);
 }
 
 }  // namespace qn

@@ -43,9 +43,15 @@ struct FlowResult {
   bool operator==(const FlowResult&) const = default;
 };
 
+// What the caller lets the flow do on its own.
+struct InstallPermissions {
+  bool force_shutdown = false;  // close the running app
+  bool allow_repair = false;    // repair disabled deployment services
+};
+
 // The first failure ends the flow and is returned; every refusal leaves the package and its
 // side files in place.
-Result<FlowResult> install_package_flow(App& app, bool force_shutdown, bool allow_repair, InstallScope scope,
+Result<FlowResult> install_package_flow(App& app, InstallPermissions permissions, InstallScope scope,
                                         const InstallIntent& intent);
 
 // True when the package version is already the registered one and nothing need be installed.

@@ -14,11 +14,11 @@ constexpr std::size_t k_stop_detail_chars = 200;
 
 }  // namespace
 
-Result<void> app_running_error(bool force_shutdown, bool undetermined_counts_as_running) {
-  if (force_shutdown) return {};
+Result<void> app_running_error(RunningAppGate gate) {
+  if (gate.force_shutdown) return {};
   const RunningState state = count_running_app();
   const bool running =
-      state == RunningState::running || (state == RunningState::undetermined && undetermined_counts_as_running);
+      state == RunningState::running || (state == RunningState::undetermined && gate.undetermined_counts_as_running);
   if (running) return std::unexpected(cli_app_running_error());
   return {};
 }

@@ -6,9 +6,14 @@
 
 namespace qn {
 
+struct RunningAppGate {
+  bool force_shutdown = false;                  // the user allowed closing the running app
+  bool undetermined_counts_as_running = false;  // a count that cannot be made
+};
+
 // QUILLON_RUNNING when the app runs and the caller did not ask to shut it down; a count
 // that cannot be made counts as running only when the caller says so.
-Result<void> app_running_error(bool force_shutdown, bool undetermined_counts_as_running);
+Result<void> app_running_error(RunningAppGate gate);
 
 // Stops every process of the package. Nothing to stop is success.
 Result<void> close_running_app();

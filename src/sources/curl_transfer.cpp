@@ -101,7 +101,15 @@ std::optional<std::string> Transfer::start(const HopSettings& settings) {
   if (!pair_ || !pair_->valid()) return fmt::format("request to {} failed: out of memory", host_);
   CURL* easy = pair_->easy();
   curl_easy_reset(easy);
+  set_connection_options(easy, settings);
+  set_routing(easy, settings);
+  set_request_headers(easy, settings);
+  set_method(easy, settings);
+  set_callbacks(easy);
+  return attach(easy, settings.url);
+}
 
+void Transfer::set_connection_options(CURL* easy, const HopSettings& settings) {
   curl_easy_setopt(easy, CURLOPT_SHARE, settings.share);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_URL, settings.url.c_str());
@@ -119,18 +127,24 @@ std::optional<std::string> Transfer::start(const HopSettings& settings) {
   curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   if (settings.user_agent) curl_easy_setopt(easy, CURLOPT_USERAGENT, settings.user_agent->c_str());
+}
 
+void Transfer::set_routing(CURL* easy, const HopSettings& settings) {
   for (const auto& entry : settings.connect_to) connect_to_list_ = curl_slist_append(connect_to_list_, entry.c_str());
   if (connect_to_list_ != nullptr) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connect_to_list_);
   // A refused start ends the lookup as an unknown name, in libcurl's own words.
   if (settings.resolver_refused) curl_easy_setopt(easy, CURLOPT_RESOLVER_START_FUNCTION, &Transfer::refuse_resolver);
+}
 
+void Transfer::set_request_headers(CURL* easy, const HopSettings& settings) {
   for (const auto& [name, value] : settings.headers) {
     header_list_ = curl_slist_append(header_list_, fmt::format("{}: {}", name, value).c_str());
   }
   header_list_ = curl_slist_append(header_list_, "Expect:");
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list_);
+}
 
+void Transfer::set_method(CURL* easy, const HopSettings& settings) {
   if (settings.method == "HEAD") {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
   } else if (settings.method == "POST") {
@@ -143,15 +157,19 @@ std::optional<std::string> Transfer::start(const HopSettings& settings) {
   } else {
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, settings.method.c_str());
   }
+}
 
+void Transfer::set_callbacks(CURL* easy) {
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_write);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer_);
+}
 
+std::optional<std::string> Transfer::attach(CURL* easy, const std::string& url) {
   head_ = HttpHead{};
-  head_.final_url = settings.url;
+  head_.final_url = url;
   if (const CURLMcode code = curl_multi_add_handle(pair_->multi(), easy); code != CURLM_OK) {
     return fmt::format("request to {} failed: {}", host_, curl_multi_strerror(code));
   }

@@ -100,6 +100,15 @@ class Transfer {
   std::expected<std::size_t, StreamFailure> read(std::span<char> buffer, const StreamControl& control);
 
  private:
+  // The steps of start, in the order libcurl is told them.
+  static void set_connection_options(CURL* easy, const HopSettings& settings);
+  void set_routing(CURL* easy, const HopSettings& settings);
+  void set_request_headers(CURL* easy, const HopSettings& settings);
+  static void set_method(CURL* easy, const HopSettings& settings);
+  void set_callbacks(CURL* easy);
+  // Hands the configured handle to its multi handle; the error is a failure text.
+  std::optional<std::string> attach(CURL* easy, const std::string& url);
+
   static int refuse_resolver(void* resolver_state, void* reserved, void* self);
   static size_t on_header(char* data, size_t size, size_t count, void* self);
   static size_t on_write(char* data, size_t size, size_t count, void* self);

@@ -253,70 +253,107 @@ std::expected<ProcessOutput, StartError> run_and_capture(const ProcessLaunch& la
 
 namespace {
 
-std::expected<void, StartError> start_detached_in(const ProcessLaunch& launch, const std::vector<std::string_view>& environment,
-                                                  const fs::path& working_directory) {
-  if (auto refused = refuse_unfit(launch)) return std::unexpected(*refused);
+// Beside the checks of every launch: an environment entry or a working folder cut short by a
+// NUL would start the program somewhere else than asked.
+std::optional<StartError> refuse_unfit_detached(const ProcessLaunch& launch,
+                                                const std::vector<std::string_view>& environment,
+                                                const fs::path& working_directory) {
+  if (auto refused = refuse_unfit(launch)) return refused;
   for (const auto entry : environment) {
     if (entry.find('\0') != std::string_view::npos) {
-      return std::unexpected(StartError{EINVAL, "An environment entry contains a NUL character"});
+      return StartError{EINVAL, "An environment entry contains a NUL character"};
     }
   }
   if (working_directory.string().find('\0') != std::string::npos) {
-    return std::unexpected(StartError{EINVAL, "The working folder contains a NUL character"});
+    return StartError{EINVAL, "The working folder contains a NUL character"};
   }
+  return std::nullopt;
+}
+
+// Everything the forked processes use, made before the fork: after it only async-signal-safe
+// calls are made, so nothing may be allocated there.
+struct DetachedStart {
+  UniqueFd null_device;
+  Pipe report;  // the grandchild reports a failed exec through it; a successful exec closes it
+  CStringArray argv;
+  CStringArray envp;
+  std::string program;
+  std::string folder;
+};
+
+std::expected<DetachedStart, StartError> prepare_detached_start(const ProcessLaunch& launch,
+                                                                const std::vector<std::string_view>& environment,
+                                                                const fs::path& working_directory) {
   auto null_device = open_null_device(O_RDWR);
   if (!null_device) return std::unexpected(null_device.error());
-  // The grandchild reports a failed exec through this pipe; a successful exec closes it.
   auto report = make_pipe();
   if (!report) return std::unexpected(report.error());
-  const CStringArray argv = child_argv(launch);
-  const CStringArray envp = child_environment(launch, environment);
-  const std::string program = launch.program.string();
-  const std::string folder = working_directory.string();
+  return DetachedStart{std::move(*null_device), std::move(*report), child_argv(launch),
+                       child_environment(launch, environment), launch.program.string(), working_directory.string()};
+}
 
-  // Two forks: the middle process ends at once, so the started program belongs to init and
-  // never waits as our zombie. Between fork and exec only async-signal-safe calls are made.
-  const pid_t middle = ::fork();
-  if (middle < 0) return std::unexpected(StartError{errno, os_error_text(errno)});
-  if (middle == 0) {
-    const int report_fd = report->write_end.get();
-    ::setsid();
-    const pid_t grandchild = ::fork();
-    if (grandchild != 0) {
-      if (grandchild < 0) {
-        const int code = errno;
-        [[maybe_unused]] auto n = ::write(report_fd, &code, sizeof code);
-      }
-      ::_exit(0);
-    }
-    ::dup2(null_device->get(), STDIN_FILENO);
-    ::dup2(null_device->get(), STDOUT_FILENO);
-    ::dup2(null_device->get(), STDERR_FILENO);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    ::sigaction(SIGPIPE, &default_action, nullptr);
-    if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
-      const int code = errno;
-      [[maybe_unused]] auto n = ::write(report_fd, &code, sizeof code);
-      ::_exit(127);
-    }
-    ::execve(program.c_str(), argv.get(), envp.get());
-    const int code = errno;
-    [[maybe_unused]] auto n = ::write(report_fd, &code, sizeof code);
+// In a forked process: tells the waiting parent why the start failed.
+void report_errno(int report_fd) {
+  const int code = errno;
+  [[maybe_unused]] auto n = ::write(report_fd, &code, sizeof code);
+}
+
+// The grandchild: the null device as its standard descriptors, the default signal handling,
+// its working folder, then the program.
+[[noreturn]] void exec_detached(const DetachedStart& start, int report_fd) {
+  ::dup2(start.null_device.get(), STDIN_FILENO);
+  ::dup2(start.null_device.get(), STDOUT_FILENO);
+  ::dup2(start.null_device.get(), STDERR_FILENO);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  ::sigaction(SIGPIPE, &default_action, nullptr);
+  if (!start.folder.empty() && ::chdir(start.folder.c_str()) != 0) {
+    report_errno(report_fd);
     ::_exit(127);
   }
-  report->write_end.reset();
-  wait_for(middle);
+  ::execve(start.program.c_str(), start.argv.get(), start.envp.get());
+  report_errno(report_fd);
+  ::_exit(127);
+}
+
+// The middle process: a session of its own, the grandchild, and its own end at once.
+[[noreturn]] void run_middle_process(const DetachedStart& start) {
+  const int report_fd = start.report.write_end.get();
+  ::setsid();
+  const pid_t grandchild = ::fork();
+  if (grandchild == 0) exec_detached(start, report_fd);
+  if (grandchild < 0) report_errno(report_fd);
+  ::_exit(0);
+}
+
+// The grandchild's report: nothing when its exec succeeded (the pipe closed empty).
+std::expected<void, StartError> read_start_report(UniqueFd& read_end) {
   int code = 0;
   ssize_t n = -1;
   do {
-    n = ::read(report->read_end.get(), &code, sizeof code);
+    n = ::read(read_end.get(), &code, sizeof code);
   } while (n < 0 && errno == EINTR);
   if (n == static_cast<ssize_t>(sizeof code)) return std::unexpected(StartError{code, os_error_text(code)});
   return {};
+}
+
+std::expected<void, StartError> start_detached_in(const ProcessLaunch& launch, const std::vector<std::string_view>& environment,
+                                                  const fs::path& working_directory) {
+  if (auto refused = refuse_unfit_detached(launch, environment, working_directory)) return std::unexpected(*refused);
+  auto start = prepare_detached_start(launch, environment, working_directory);
+  if (!start) return std::unexpected(start.error());
+
+  // Two forks: the middle process ends at once, so the started program belongs to init and
+  // never waits as our zombie.
+  const pid_t middle = ::fork();
+  if (middle < 0) return std::unexpected(StartError{errno, os_error_text(errno)});
+  if (middle == 0) run_middle_process(*start);
+  start->report.write_end.reset();
+  wait_for(middle);
+  return read_start_report(start->report.read_end);
 }
 
 }  // namespace

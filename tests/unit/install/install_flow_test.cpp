@@ -85,20 +85,20 @@ TEST_F(InstallFlow, EachScopeAndIntentTakesItsOwnSteps) {
     if (*c.registered) register_version(c.registered);
     build_cached();
     (void)fs::remove(m_.root() / "journal.jsonl");
-    EXPECT_EQ(install_package_flow(app_, false, false, c.scope, c.intent), c.result);
+    EXPECT_EQ(install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, c.scope, c.intent), c.result);
     EXPECT_EQ(deployment_calls(), c.steps);
   }
 }
 
 TEST_F(InstallFlow, MachineScopeNeedsAnAdministratorBeforeThePackageIsLookedAt) {
-  auto result = install_package_flow(app_, false, false, InstallScope::machine, InstallIntent::none());
+  auto result = install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::machine, InstallIntent::none());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().code, "NEED_ELEVATION");
   EXPECT_TRUE(calls().empty());
 }
 
 TEST_F(InstallFlow, AMissingPackageIsNoPackage) {
-  auto result = install_package_flow(app_, false, false, InstallScope::user, InstallIntent::none());
+  auto result = install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::user, InstallIntent::none());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), (CmdError{"NO_PACKAGE", "Package file not found",
                                       "Please finish downloading or select a valid local .msix file first."}));
@@ -111,7 +111,7 @@ TEST_F(InstallFlow, ARegistrationRecordsTheVersionAndEtagAndRemovesTheDownload) 
   ASSERT_TRUE(digest);
   test::write_file(pkg_dir() / "Quillon-x64.sha256", *digest);
   test::write_file(pkg_dir() / "Quillon-x64.part", "xx");
-  ASSERT_TRUE(install_package_flow(app_, false, false, InstallScope::default_scope, InstallIntent::none()));
+  ASSERT_TRUE(install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::default_scope, InstallIntent::none()));
   const json s = settings();
   EXPECT_EQ(s["installed_version"], "1.2.3.4");
   EXPECT_EQ(s["installed_etag"], "\"abc\"");
@@ -138,7 +138,7 @@ TEST_F(InstallFlow, AnEtagThatIsNoRegularFileIsNeverRead) {
     m_.winsim({"put", "packages.json", "/users/user", "[]"});
     build_cached();
     plant(pkg_dir() / "Quillon-x64.etag");
-    ASSERT_TRUE(install_package_flow(app_, false, false, InstallScope::default_scope, InstallIntent::none()));
+    ASSERT_TRUE(install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::default_scope, InstallIntent::none()));
     EXPECT_TRUE(settings()["installed_etag"].is_null());
     std::error_code ignored;
     fs::remove(pkg_dir() / "Quillon-x64.etag", ignored);
@@ -153,7 +153,7 @@ TEST_F(InstallFlow, KeepMsixCountsOnlyAsTheValueTrue) {
     test::write_file(pkg_dir() / "Quillon-x64.etag", "e");
     test::write_file(pkg_dir() / "Quillon-x64.segments.json", "{}");
     ASSERT_TRUE(update_settings(app_, [&](json& s) { s["keep_msix"] = keep; }));
-    ASSERT_TRUE(install_package_flow(app_, false, false, InstallScope::default_scope, InstallIntent::none()));
+    ASSERT_TRUE(install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::default_scope, InstallIntent::none()));
     const bool kept = keep.is_boolean();
     EXPECT_EQ(fs::exists(cached()), kept);
     EXPECT_EQ(fs::exists(pkg_dir() / "Quillon-x64.etag"), kept);
@@ -166,13 +166,13 @@ TEST_F(InstallFlow, ALocalPackageIsNeverRemovedAndHasNoEtag) {
                                              &test::store_signer());
   test::write_file(local.parent_path() / "Quillon.etag", "e");
   ctx_->local_msix.set(local);
-  ASSERT_TRUE(install_package_flow(app_, false, false, InstallScope::default_scope, InstallIntent::first_install()));
+  ASSERT_TRUE(install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::default_scope, InstallIntent::first_install()));
   EXPECT_TRUE(fs::exists(local));
   EXPECT_TRUE(fs::exists(local.parent_path() / "Quillon.etag"));
   EXPECT_TRUE(settings()["installed_etag"].is_null());
 
   // An update never takes the chosen file: it wants the cached download.
-  auto update = install_package_flow(app_, false, false, InstallScope::user, InstallIntent::update("1.2.3.4"));
+  auto update = install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::user, InstallIntent::update("1.2.3.4"));
   ASSERT_FALSE(update);
   EXPECT_EQ(update.error().code, "NO_PACKAGE");
 }
@@ -182,7 +182,7 @@ TEST_F(InstallFlow, AnAutomaticUpdateRecordsNoHistoryOfItsOwnAndStopsOnceTheWind
   build_cached();
   ASSERT_TRUE(update_settings(app_, [](json& s) { s["auto_update"] = "auto"; }));
   set_auto_run_active(true);
-  ASSERT_EQ(install_package_flow(app_, false, false, InstallScope::user, InstallIntent::automatic_update("1.2.3.4")),
+  ASSERT_EQ(install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::user, InstallIntent::automatic_update("1.2.3.4")),
             (FlowResult{"1.2.3.4", false}));
   EXPECT_FALSE(settings().contains("history"));
   EXPECT_EQ(settings()["installed_version"], "1.2.3.4");
@@ -191,7 +191,7 @@ TEST_F(InstallFlow, AnAutomaticUpdateRecordsNoHistoryOfItsOwnAndStopsOnceTheWind
   register_version("1.0.0.0");
   build_cached();
   (void)mark_main_window_shown();
-  auto stopped = install_package_flow(app_, false, false, InstallScope::user, InstallIntent::automatic_update("1.2.3.4"));
+  auto stopped = install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::user, InstallIntent::automatic_update("1.2.3.4"));
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error(), (CmdError{"INTERRUPTED", "Automatic update interrupted", ""}));
 }
@@ -199,7 +199,7 @@ TEST_F(InstallFlow, AnAutomaticUpdateRecordsNoHistoryOfItsOwnAndStopsOnceTheWind
 TEST_F(InstallFlow, TheEarlyRunningCheckStopsOnlyAnInteractiveDefaultRun) {
   build_cached();
   m_.winsim({"process-add", "7000", "C:\\Program Files\\WindowsApps\\Ostrel.Pavik_1.0.0.0_x64__7h3mwtk5r9fe1\\Quillon.exe"});
-  auto result = install_package_flow(app_, false, false, InstallScope::default_scope, InstallIntent::none());
+  auto result = install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::default_scope, InstallIntent::none());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().code, "QUILLON_RUNNING");
   const std::vector<std::string> ran = calls();
@@ -209,7 +209,7 @@ TEST_F(InstallFlow, TheEarlyRunningCheckStopsOnlyAnInteractiveDefaultRun) {
 TEST_F(InstallFlow, ForceShutdownClosesTheRunningAppAndInstalls) {
   build_cached();
   m_.winsim({"process-add", "7000", "C:\\Program Files\\WindowsApps\\Ostrel.Pavik_1.0.0.0_x64__7h3mwtk5r9fe1\\Quillon.exe"});
-  auto result = install_package_flow(app_, true, false, InstallScope::default_scope, InstallIntent::none());
+  auto result = install_package_flow(app_, {.force_shutdown = true, .allow_repair = false}, InstallScope::default_scope, InstallIntent::none());
   ASSERT_TRUE(result) << result.error().code << ": " << result.error().hint;
   EXPECT_EQ(result->version, "1.2.3.4");
 }
@@ -243,7 +243,7 @@ TEST_F(InstallFlow, APackageAnElevatedCopyForAnotherAccountCannotReachIsNamedSo)
     if (c.elevated) elevate();
     else ::unsetenv("QNSIM_ELEVATED");
     ctx_->local_msix.set(c.local);
-    EXPECT_EQ(install_package_flow(app_, false, false, c.scope, InstallIntent::none()), Result<FlowResult>(std::unexpected(c.error)));
+    EXPECT_EQ(install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, c.scope, InstallIntent::none()), Result<FlowResult>(std::unexpected(c.error)));
   }
   EXPECT_TRUE(calls().empty()) << "refused before Windows is asked anything";
 }

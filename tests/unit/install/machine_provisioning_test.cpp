@@ -39,7 +39,7 @@ class MachineProvisioningTest : public test::FlowTest {
 
 TEST_F(MachineProvisioningTest, ProvisionsAStagedCopyAndReadsItBack) {
   build_cached();
-  auto result = install_package_flow(app_, false, false, InstallScope::machine, InstallIntent::none());
+  auto result = install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::machine, InstallIntent::none());
   ASSERT_TRUE(result) << result.error().code << " " << result.error().hint;
   EXPECT_EQ(*result, (FlowResult{"1.2.3.4", false}));
   EXPECT_EQ(provisioned(), std::vector<std::string>{"Ostrel.Pavik_1.2.3.4_x64__7h3mwtk5r9fe1"});
@@ -51,7 +51,7 @@ TEST_F(MachineProvisioningTest, ProvisionsAStagedCopyAndReadsItBack) {
 
   // The same version again changes nothing and fetches no licence.
   build_cached();
-  EXPECT_EQ(install_package_flow(app_, false, false, InstallScope::machine, InstallIntent::none()),
+  EXPECT_EQ(install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::machine, InstallIntent::none()),
             (FlowResult{"1.2.3.4", true}));
   EXPECT_TRUE(fs::exists(cached()));
 }
@@ -83,7 +83,7 @@ TEST_F(MachineProvisioningTest, AFailedStepLeavesNothingStagedAndThePackageInPla
 TEST_F(MachineProvisioningTest, ANonAdministratorCannotProvision) {
   ::unsetenv("QNSIM_ELEVATED");
   build_cached();
-  auto result = install_package_flow(app_, false, false, InstallScope::machine, InstallIntent::none());
+  auto result = install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::machine, InstallIntent::none());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().code, "NEED_ELEVATION");
 }

@@ -28,23 +28,23 @@ TEST(CloseAppScript, IsFourLinesIndentedByEightBlanks) {
 }
 
 TEST_F(RunningApp, ARunningAppStopsTheCallerUnlessItMayBeShutDown) {
-  EXPECT_TRUE(app_running_error(false, true)) << "nothing runs";
+  EXPECT_TRUE(app_running_error({.force_shutdown = false, .undetermined_counts_as_running = true})) << "nothing runs";
   m_.winsim({"process-add", "5000", k_app_image});
-  auto error = app_running_error(false, false);
+  auto error = app_running_error({.force_shutdown = false, .undetermined_counts_as_running = false});
   ASSERT_FALSE(error);
   EXPECT_EQ(error.error(), (CmdError{"QUILLON_RUNNING", "Quillon is currently running",
                                      "Continuing will close the running Quillon app. Please save your work first."}));
-  EXPECT_TRUE(app_running_error(true, true));
+  EXPECT_TRUE(app_running_error({.force_shutdown = true, .undetermined_counts_as_running = true}));
 
   store_ui_language(false);
-  EXPECT_EQ(app_running_error(false, false).error().message, "Quillon 正在运行");
+  EXPECT_EQ(app_running_error({.force_shutdown = false, .undetermined_counts_as_running = false}).error().message, "Quillon 正在运行");
 }
 
 TEST_F(RunningApp, AnUndeterminedCountIsRunningOnlyWhenTheCallerSaysSo) {
   m_.winsim({"put", "processes.json", "/snapshot_fails", "true"});
   m_.winsim({"fail", "count-app-processes", "2"});
-  EXPECT_TRUE(app_running_error(false, false));
-  EXPECT_EQ(app_running_error(false, true).error().code, "QUILLON_RUNNING");
+  EXPECT_TRUE(app_running_error({.force_shutdown = false, .undetermined_counts_as_running = false}));
+  EXPECT_EQ(app_running_error({.force_shutdown = false, .undetermined_counts_as_running = true}).error().code, "QUILLON_RUNNING");
 }
 
 TEST_F(RunningApp, ClosingStopsThePackagesProcessesOnly) {

@@ -11,6 +11,7 @@
 #include "core/cmd_error.hpp"
 #include "download/companion_files.hpp"
 #include "download/download_ctx.hpp"
+#include "download/download_state.hpp"
 #include "platform/files.hpp"
 
 namespace qn::download {
@@ -33,6 +34,11 @@ AttemptStep<T> fatal_on_failure(std::expected<T, E> result, ToError to_error) {
 template <class T>
 AttemptStep<T> as_fatal(Result<T> result) {
   return fatal_on_failure(std::move(result), [](CmdError error) { return error; });
+}
+
+// The stop check of the attempt steps: the stop ends the attempt as Fatal once `cancel` is set.
+inline AttemptStep<void> ensure_attempt_not_stopped(const DownloadState& state) {
+  return as_fatal(ensure_not_stopped(state));
 }
 
 // A failed write of the part file's state (flush, companions, segments.json) ends the attempt

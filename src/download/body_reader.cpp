@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/try.hpp"
+#include "download/attempt_steps.hpp"
 #include "download/speed_limiter.hpp"
 #include "download/transfer_errors.hpp"
 

@@ -10,11 +10,6 @@ const std::string& TransferSource::url() const {
   return std::get<std::string>(value);
 }
 
-std::expected<void, AttemptOutcome> ensure_attempt_not_stopped(const DownloadState& state) {
-  if (auto go_on = ensure_not_stopped(state); !go_on) return std::unexpected(AttemptOutcome::fatal(go_on.error()));
-  return {};
-}
-
 DownloadCtx make_download_ctx(App& app, DownloadState& state) {
   DownloadCtx ctx(state);
   App* handle = &app;

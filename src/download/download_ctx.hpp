@@ -64,10 +64,6 @@ struct AttemptOutcome {
   static AttemptOutcome changed() { return {AttemptKind::Changed, 0, {}}; }
 };
 
-// ensure_not_stopped for the attempt steps, whose failures are outcomes: the stop as a fatal
-// outcome once `cancel` is set, nothing otherwise.
-std::expected<void, AttemptOutcome> ensure_attempt_not_stopped(const DownloadState& state);
-
 struct RetryTracker;
 
 // One attempt over one connection; `fallback` is set after a multi-range refusal.

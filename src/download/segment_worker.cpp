@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "download/attempt_steps.hpp"
 #include "download/body_reader.hpp"
 #include "download/response_headers.hpp"
 #include "download/segments_file.hpp"

@@ -1,6 +1,7 @@
 #include "download/segmented_probe.hpp"
 
 #include "core/try.hpp"
+#include "download/attempt_steps.hpp"
 #include "download/body_reader.hpp"
 #include "download/cancellable_call.hpp"
 #include "download/companion_paths.hpp"

@@ -134,7 +134,7 @@ AttemptStep<std::vector<SegmentRecord>> save_written_segments(WriteBehind& behin
 // A stop outweighs whatever the workers returned; then the first worker failure in the order
 // they were started.
 AttemptStep<void> judge_workers(const DownloadState& state, const std::vector<std::optional<AttemptOutcome>>& outcomes) {
-  QN_TRY(as_fatal(ensure_not_stopped(state)));
+  QN_TRY(ensure_attempt_not_stopped(state));
   for (const auto& outcome : outcomes) {
     if (outcome && outcome->kind != AttemptKind::Done) return std::unexpected(*outcome);
   }

@@ -159,7 +159,7 @@ AttemptStep<OpenedResponse> send_request(sources::HttpClient& client, const Tran
 AttemptStep<OpenedResponse> request_from_start(sources::HttpClient& client, const TransferSource& source,
                                                const DownloadCtx& ctx) {
   drop_cached_answers(source);
-  QN_TRY(as_fatal(ensure_not_stopped(ctx.state)));
+  QN_TRY(ensure_attempt_not_stopped(ctx.state));
   return send_request(client, source, 0, std::nullopt, ctx);
 }
 
@@ -267,13 +267,13 @@ AttemptStep<std::uint64_t> transfer_single_stream(sources::HttpClient& client, c
   const CompanionPaths paths = companion_paths(package);
 
   const ResumePoint point = QN_TRY(find_resume_point(paths, source));
-  QN_TRY(as_fatal(ensure_not_stopped(ctx.state)));
+  QN_TRY(ensure_attempt_not_stopped(ctx.state));
   AcceptedAnswer answer = QN_TRY(request_file(client, source, point, ctx));
   const auto etag_value = answer.response.head.header("etag");
   ChunkReceiver receiver = spawn_body_reader(std::move(answer.response));
   std::string first = QN_TRY(first_block(receiver, answer, ctx));
   announce_phase(tracker, answer.offset, fallback);
-  QN_TRY(as_fatal(ensure_not_stopped(ctx.state)));
+  QN_TRY(ensure_attempt_not_stopped(ctx.state));
 
   platform::FileHandle part = QN_TRY(open_part_file(paths, answer.offset));
   QN_TRY(prepare_companions(paths, source, point, answer.offset, part, etag_value));

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/ascii_case.hpp"
 #include "platform/env.hpp"
 #include "platform/os_error.hpp"
 
@@ -66,17 +67,6 @@ std::expected<UniqueFd, StartError> open_null_device(int flags) {
   return UniqueFd(fd);
 }
 
-bool same_name_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // A NUL-terminated array of C strings that owns its texts.
 class CStringArray {
  public:
@@ -108,7 +98,7 @@ CStringArray child_environment(const ProcessLaunch& launch, const std::vector<st
   for (const std::string_view text : source) {
     const std::string_view name = text.substr(0, text.find('='));
     bool removed = false;
-    for (const auto& unwanted : launch.env_remove) removed = removed || same_name_ignoring_case(name, unwanted);
+    for (const auto& unwanted : launch.env_remove) removed = removed || equals_ascii_ci(name, unwanted);
     if (!removed) texts.emplace_back(text);
   }
   return CStringArray(std::move(texts));

@@ -154,8 +154,8 @@ std::expected<std::unique_ptr<World>, std::string> World::start(Options options)
       raw->core.stop.wait_for(lifetime);
       raw->core.stop.stop();
       // The listener may still be on its way up; stop() only works once it listens.
-      const auto deadline = std::chrono::steady_clock::now() + k_start_limit;
-      while (!raw->server->is_running() && std::chrono::steady_clock::now() < deadline) {
+      const auto stop_deadline = std::chrono::steady_clock::now() + k_start_limit;
+      while (!raw->server->is_running() && std::chrono::steady_clock::now() < stop_deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
       raw->server->stop();

@@ -48,7 +48,7 @@ long status_kib(const std::string& key) {
 
 std::string mode_from_log(const std::vector<std::pair<double, std::string>>& lines) {
   std::string mode;
-  for (const auto& [at, line] : lines) {
+  for (const auto& [logged_at, line] : lines) {
     const std::string marker = "parallel range mode: ";
     if (const auto at = line.find(marker); at != std::string::npos) {
       mode = "segmented " + line.substr(at + marker.size(), line.find(' ', at + marker.size()) - at - marker.size());

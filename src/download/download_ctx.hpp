@@ -94,7 +94,7 @@ struct DownloadSeams {
 };
 
 struct DownloadCtx {
-  explicit DownloadCtx(DownloadState& state) : state(state) {}
+  explicit DownloadCtx(DownloadState& download_state) : state(download_state) {}
 
   DownloadState& state;
   std::function<void(const DownloadProgress&)> progress;
@@ -119,7 +119,7 @@ DownloadCtx make_download_ctx(App& app, DownloadState& state);
 
 // The retry state of one driver call, lent to every attempt.
 struct RetryTracker {
-  explicit RetryTracker(DownloadCtx& ctx) : ctx(ctx) {}
+  explicit RetryTracker(DownloadCtx& download_ctx) : ctx(download_ctx) {}
   RetryTracker(const RetryTracker&) = delete;
   RetryTracker& operator=(const RetryTracker&) = delete;
 

@@ -38,7 +38,7 @@ class DownloadJob {
  private:
   // Only a preparation that has just set `busy` makes a job.
   friend Result<DownloadJob> prepare_download(App& app, std::optional<std::string_view> arch);
-  DownloadJob(App& app, DownloadState& state) : app(&app), state_(&state) {}
+  DownloadJob(App& owner, DownloadState& state) : app(&owner), state_(&state) {}
 
   DownloadState* state_ = nullptr;
 };

@@ -104,20 +104,20 @@ RecordResult fetch_record(SegmentShared& shared, SegmentSlot& slot, sources::Htt
 
 }  // namespace
 
-SegmentShared::SegmentShared(const std::vector<SegmentRecord>& plan, platform::FileHandle& part,
-                             std::filesystem::path segments_path, std::uint64_t size, std::string validator,
-                             std::optional<std::string> expected_etag, const ProgressReporter& reporter,
-                             WriteBehind& behind)
+SegmentShared::SegmentShared(const std::vector<SegmentRecord>& plan, platform::FileHandle& part_file,
+                             std::filesystem::path segments_file, std::uint64_t total_size, std::string validator_text,
+                             std::optional<std::string> etag, const ProgressReporter& progress_reporter,
+                             WriteBehind& write_behind)
     : table(plan.size()),
       progress_clock(Clock::now()),
       save_clock(Clock::now()),
-      part(part),
-      behind(behind),
-      segments_path(std::move(segments_path)),
-      size(size),
-      validator(std::move(validator)),
-      expected_etag(std::move(expected_etag)),
-      reporter(reporter) {
+      part(part_file),
+      behind(write_behind),
+      segments_path(std::move(segments_file)),
+      size(total_size),
+      validator(std::move(validator_text)),
+      expected_etag(std::move(etag)),
+      reporter(progress_reporter) {
   for (std::size_t i = 0; i < plan.size(); ++i) {
     table[i].start = plan[i].start;
     table[i].cursor.store(plan[i].cursor);

@@ -41,7 +41,7 @@ WriteBehind::~WriteBehind() {
 
 void WriteBehind::wrote(std::uint64_t length) {
   Shared* shared = shared_.get();
-  std::lock_guard lock(shared->mutex);
+  std::lock_guard held(shared->mutex);
   shared->unflushed += length;
   if (shared->unflushed < shared->step || shared->stopping || !shared->flush) return;
   if (shared->started) {

@@ -481,7 +481,7 @@ JsonFault JsonStrictReader::invalid_type(std::string_view expected) {
       if (const auto* value = std::get_if<double>(&*number)) {
         found = fmt::format("floating point `{}`", format_float(*value));
       } else {
-        found = std::visit([](auto value) { return fmt::format("integer `{}`", value); }, *number);
+        found = std::visit([](auto integer) { return fmt::format("integer `{}`", integer); }, *number);
       }
       break;
     }

@@ -469,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {"message", "Could not confirm an update"},
                        {"hint", "Installed v1.2.3.4; unable to confirm latest version (Ostrel CDN HTTP 503; Microsoft Store HTTP 503)"}},
                       false}),
-    [](const ::testing::TestParamInfo<SilentRefusal>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<SilentRefusal>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace qn

@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnusableContent{"Truncated", "{\"language\": \"en\""},
                       UnusableContent{"InvalidUtf8", "{\"a\": \"\xC3\x28\"}"},
                       UnusableContent{"TooDeep", std::string(200, '[') + std::string(200, ']')}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(SettingsStoreTest, TwoUnusableFilesGetTwoBackups) {
   write_settings("first");

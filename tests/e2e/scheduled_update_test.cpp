@@ -151,7 +151,12 @@ TEST_F(ScheduledUpdate, TheFiredTaskInstallsTheNewerAppSilentlyAndEnds) {
   EXPECT_EQ(last_log_line(), R"([auto] Installed version=Some("26.1.0.0"))");
   const auto toasts = journal("toast");
   ASSERT_EQ(toasts.size(), 1u);
-  EXPECT_NE(toasts[0]["document"].get<std::string>().find("<text>Quillon"), std::string::npos);
+  const std::string document = toasts[0]["document"];
+  const std::string english =
+      "<text>Quillon Updated Automatically</text><text>Silently updated to official release v26.1.0.0 in the "
+      "background.</text>";
+  const std::string chinese = "<text>Quillon 已自动更新</text><text>已在后台静默升级至官方最新版 v26.1.0.0。</text>";
+  EXPECT_TRUE(document.find(english) != std::string::npos || document.find(chinese) != std::string::npos) << document;
   EXPECT_EQ(toasts[0]["notifier"], "Ostrel.Pavik_7h3mwtk5r9fe1!App");
   const json entry = settings()["history"][0];
   EXPECT_EQ(entry["source"], "scheduled");

@@ -176,7 +176,7 @@ TEST_F(ToolsActionFlow, AnExportBundleIsAcceptedBySha256sum) {
   EXPECT_EQ(checked.out, "Quillon-x64.msix: OK\nQuillon-License.xml: OK\n");
 }
 
-TEST_F(ToolsActionFlow, BadActionsAndArchitecturesAreRefusedInOrder) {
+TEST_F(ToolsActionFlow, BadActionsAndArchitecturesAreRefusedAndTheOtherActionsAnswer) {
   ASSERT_TRUE(world_);
   const auto out = invoke({
       {{"invoke", "set_language"}, {"args", {{"language", "zh"}}}},
@@ -187,10 +187,11 @@ TEST_F(ToolsActionFlow, BadActionsAndArchitecturesAreRefusedInOrder) {
       tool("limit"),
       tool("verify", {{"arch", "arm64"}}),
       tool("limit", {{"value", 1024}}),
+      tool("diagnose", {{"arch", "x64"}}),
   });
   ASSERT_EQ(out.exit_code, 0);
   const auto replies = out.replies("tools_action");
-  ASSERT_EQ(replies.size(), 7u);
+  ASSERT_EQ(replies.size(), 8u);
   const std::string bad_action = R"({"code":"BAD_ACTION","hint":"","message":"操作不可用，请刷新后重试"})";
   EXPECT_EQ(replies[0]["value"].dump(), bad_action);
   EXPECT_EQ(replies[1]["value"]["code"], "BAD_ARCH");
@@ -198,6 +199,11 @@ TEST_F(ToolsActionFlow, BadActionsAndArchitecturesAreRefusedInOrder) {
   for (int i = 3; i < 6; ++i) EXPECT_EQ(replies[i]["value"].dump(), bad_action) << i;
   ASSERT_TRUE(replies[6]["ok"]) << replies[6].dump();
   EXPECT_EQ(replies[6]["value"]["limit"], 1024);
+  // The diagnostics report, as --diagnose prints it.
+  ASSERT_TRUE(replies[7]["ok"]) << replies[7].dump();
+  EXPECT_EQ(replies[7]["value"]["installer"], "1.9.1");
+  EXPECT_TRUE(replies[7]["value"]["checks"].is_array());
+  EXPECT_TRUE(replies[7]["value"].contains("provisioning"));
 }
 
 }  // namespace

@@ -163,15 +163,19 @@ TEST_F(ToolsAction, ACleanUpRemovesItsGroupAndOnlyThePendingRecordItTakesAway) {
     std::string mode;
     std::string action;
     std::string arch;
+    bool with_part;
     bool cleared;
   } cases[] = {
-      {"download", "clean-part", "x64", true},  {"download", "clean-file", "x64", false},
-      {"download", "clean-part", "arm64", false}, {"guided", "clean-file", "x64", true},
-      {"guided", "clean-part", "x64", false},
+      {"download", "clean-part", "x64", true, true},    {"download", "clean-file", "x64", true, false},
+      {"download", "clean-part", "arm64", true, false}, {"guided", "clean-file", "x64", true, true},
+      {"guided", "clean-part", "x64", true, false},
+      // A finished download's record goes with the package.
+      {"download", "clean-file", "x64", false, true},   {"download", "clean-part", "x64", false, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.mode + " " + c.action + " " + c.arch);
-    for (const auto& name : part_group) cache_file(name);
+    SCOPED_TRACE(c.mode + " " + c.action + " " + c.arch + (c.with_part ? " with part" : ""));
+    const std::set<std::string> present_part = c.with_part ? part_group : std::set<std::string>{};
+    for (const auto& name : present_part) cache_file(name);
     for (const auto& name : file_group) cache_file(name);
     save_pending(app(), "x64", c.mode, "download");
     const auto before = deserialize_pending(stored_settings(), pkg_dir());
@@ -181,7 +185,7 @@ TEST_F(ToolsAction, ACleanUpRemovesItsGroupAndOnlyThePendingRecordItTakesAway) {
     ASSERT_TRUE(answer) << answer.error().code << " " << answer.error().hint;
     EXPECT_EQ((*answer)["pending"].is_null(), c.cleared);
     EXPECT_EQ(deserialize_pending(stored_settings(), pkg_dir()).has_value(), !c.cleared);
-    std::set<std::string> left = part_group;
+    std::set<std::string> left = present_part;
     left.insert(file_group.begin(), file_group.end());
     if (c.arch == "x64") {
       for (const auto& name : c.action == "clean-part" ? part_group : file_group) left.erase(name);

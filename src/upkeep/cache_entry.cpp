@@ -60,7 +60,8 @@ nlohmann::json optional_flag(std::optional<bool> flag) { return flag ? nlohmann:
 
 bool is_regular_file(const std::filesystem::path& path) {
   auto facts = platform::entry_facts_no_follow(path);
-  return facts && facts->kind == platform::FileKind::regular;
+  return facts && facts->kind != platform::FileKind::directory && facts->kind != platform::FileKind::link &&
+         facts->kind != platform::FileKind::missing;
 }
 
 std::optional<bool> is_newer_known(std::optional<std::string_view> cached, std::optional<std::string_view> cdn,

@@ -11,8 +11,9 @@
 
 namespace qn::upkeep {
 
-// True for a regular file judged by its own attributes: a folder, a link or junction, a
-// device, pipe or socket, and a path whose attributes cannot be read are not.
+// True for a file judged by its own attributes: a folder, a link or junction and a path whose
+// attributes cannot be read are not. A device, pipe or socket counts, so that the reader of a
+// package refuses it as a bad path rather than as a missing package.
 bool is_regular_file(const std::filesystem::path& path);
 
 // True when `remote` is newer than `cached`, false when it is the same or older, nothing when

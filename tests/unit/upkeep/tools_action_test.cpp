@@ -1,6 +1,7 @@
 #include "upkeep/tools_action.hpp"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -126,6 +127,13 @@ TEST_F(ToolsAction, CacheChangesAreRefusedWithTheDownloadTextsWhileTheCacheIsNot
     EXPECT_EQ(cache_names(), before);
   }
   state().busy = false;
+}
+
+TEST_F(ToolsAction, VerifyOfAPipeAtThePackagePathIsABadPathAndDoesNotBlock) {
+  ASSERT_EQ(::mkfifo((pkg_dir() / "Quillon-x64.msix").c_str(), 0600), 0);
+  auto answer = run("verify", "x64");
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().code, "BAD_PATH");
 }
 
 TEST_F(ToolsAction, TheLimitIsStoredAndTheOverviewCapsWhatItReads) {

@@ -21,6 +21,8 @@ namespace qn::bench {
 struct Measurement {
   double wall_s = 0;
   double cpu_s = 0;
+  double user_s = 0;  // cpu_s = user_s + system_s where both are known
+  double system_s = 0;
   long peak_rss_kib = 0;
 };
 
@@ -109,7 +111,9 @@ inline ChildRun run_child(const std::vector<std::string>& argv, const std::optio
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   run.measured.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.measured.cpu_s = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+  run.measured.user_s = seconds_of(usage.ru_utime);
+  run.measured.system_s = seconds_of(usage.ru_stime);
+  run.measured.cpu_s = run.measured.user_s + run.measured.system_s;
   run.measured.peak_rss_kib = usage.ru_maxrss;
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   return run;

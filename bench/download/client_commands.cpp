@@ -1,5 +1,7 @@
 #include "client_commands.hpp"
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 
 #include <fmt/format.h>
@@ -40,6 +42,13 @@ ClientCommand engine_command(const BenchFolders& folders, std::uint64_t limit_mi
   command.report = folders.logs() / "engine-report.json";
   command.argv = {fs::read_symlink("/proc/self/exe").string(), "--engine-child", "--pkg-dir", pkg_dir.string(),
                   "--report", command.report.string(), "--limit-mib", std::to_string(limit_mib)};
+  // Profiling: each engine run is recorded by perf into a file of its own in that folder (its
+  // figures then include perf's own cost).
+  if (const char* folder = std::getenv("QN_BENCH_PROFILE_DIR"); folder != nullptr && *folder != '\0') {
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const fs::path data = fs::path(folder) / fmt::format("engine-{}-{}.data", limit_mib, stamp);
+    command.argv.insert(command.argv.begin(), {"perf", "record", "-q", "-g", "-F", "999", "-o", data.string(), "--"});
+  }
   return command;
 }
 

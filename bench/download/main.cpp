@@ -1,11 +1,15 @@
-// qn-bench-download: one package served by qn-world over TLS on 127.0.0.1, downloaded by the
-// engine (segmented and single stream, through prepare_download and run_download), by curl and
-// by aria2c -x8 -s8, uncapped and with each connection held to 40 MiB/s, and once more by the
-// engine under its own 50 MiB/s speed cap. Prints wall time, CPU time and peak memory of every
-// client, the ratios and the goals.
+// qn-bench-download: one package served over TLS on 127.0.0.1 by qn-world and by Debian's
+// nginx, downloaded by the engine (segmented and single stream, through prepare_download and
+// run_download), by curl and by aria2c -x8 -s8, uncapped and with each connection held to
+// 40 MiB/s, and once more by the engine under its own 50 MiB/s speed cap. Prints wall time, CPU
+// time (user and system apart) and peak memory of every client, the ratios and the goals.
 //
-//   qn-bench-download [--size-mib N] [--rounds N]
+//   qn-bench-download [--size-mib N] [--rounds N] [--servers world|nginx|both]
+//                     [--download-root DIR]   (e.g. /dev/shm: the downloads on a tmpfs)
+#include <sys/vfs.h>
 #include <unistd.h>
+
+#include <linux/magic.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +22,7 @@
 #include "client_commands.hpp"
 #include "core/file_digest.hpp"
 #include "engine_child.hpp"
+#include "nginx_server.hpp"
 #include "results.hpp"
 #include "served_world.hpp"
 
@@ -31,9 +36,13 @@ constexpr std::uint64_t k_engine_cap_mib = 50;
 constexpr std::uint64_t k_largest_size_mib = 4096;
 constexpr int k_most_rounds = 10;
 
+enum class ServerKind { world, nginx };
+
 struct Options {
   std::uint64_t size_mib = 512;
   int rounds = 3;
+  std::vector<ServerKind> servers = {ServerKind::world, ServerKind::nginx};
+  fs::path download_root;  // empty: beside the rest, in the temporary folder
 };
 
 struct Planned {
@@ -43,24 +52,39 @@ struct Planned {
 };
 
 struct Configuration {
+  ServerKind kind;
   std::string server;
   WorldSetup setup;
   std::vector<Planned> clients;
 };
 
+const char* server_name(ServerKind kind) { return kind == ServerKind::nginx ? "nginx" : "qn-world"; }
+
 // The engine's single stream runs where the server offers no ranges: the engine's own probe
 // then chooses it, so the whole path stays the product's.
-std::vector<Configuration> configurations() {
-  const std::string open = "uncapped", capped = "40 MiB/s per conn";
+std::vector<Configuration> configurations(ServerKind kind) {
+  const std::string open = server_label(server_name(kind), false), capped = server_label(server_name(kind), true);
   return {
-      {open, {.ranges = true, .rate_per_connection = std::nullopt},
+      {kind, open, {.ranges = true, .rate_per_connection = std::nullopt},
        {{ClientKind::curl, "curl"}, {ClientKind::aria2c, "aria2c -x8 -s8"}, {ClientKind::engine, "engine segmented"},
         {ClientKind::engine, "engine segmented, cap 50", k_engine_cap_mib}}},
-      {open, {.ranges = false, .rate_per_connection = std::nullopt}, {{ClientKind::engine, "engine single"}}},
-      {capped, {.ranges = true, .rate_per_connection = k_connection_rate},
+      {kind, open, {.ranges = false, .rate_per_connection = std::nullopt}, {{ClientKind::engine, "engine single"}}},
+      {kind, capped, {.ranges = true, .rate_per_connection = k_connection_rate},
        {{ClientKind::curl, "curl"}, {ClientKind::aria2c, "aria2c -x8 -s8"}, {ClientKind::engine, "engine segmented"}}},
-      {capped, {.ranges = false, .rate_per_connection = k_connection_rate}, {{ClientKind::engine, "engine single"}}},
+      {kind, capped, {.ranges = false, .rate_per_connection = k_connection_rate}, {{ClientKind::engine, "engine single"}}},
   };
+}
+
+// Segmented downloads under the cap should beat aria2c clearly where the disk is in the way
+// (the engine writes behind the transfer) and at least match it on a tmpfs.
+ServerGoals goals_for(ServerKind kind, bool downloads_on_tmpfs) {
+  if (kind == ServerKind::world) return {.server = server_name(kind), .segmented_over_aria2c = 1.3, .cpu_goals = false};
+  return {.server = server_name(kind), .segmented_over_aria2c = downloads_on_tmpfs ? 1.0 : 1.5, .cpu_goals = true};
+}
+
+bool on_tmpfs(const fs::path& folder) {
+  struct statfs facts {};
+  return ::statfs(folder.c_str(), &facts) == 0 && facts.f_type == TMPFS_MAGIC;
 }
 
 // A single 40 MiB/s connection is the slowest client; four times its time is surely stuck.
@@ -106,19 +130,33 @@ ClientRun run_client(const Planned& planned, const ServedWorld& world, const Ben
   return run;
 }
 
+std::optional<std::uint64_t> small_number(const std::string& value) {
+  if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  return std::stoull(value);
+}
+
 std::optional<Options> parse_options(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return std::nullopt;
     const std::string value = argv[++i];
-    if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
     if (arg == "--size-mib") {
-      options.size_mib = std::stoull(value);
-      if (options.size_mib < 16 || options.size_mib > k_largest_size_mib) return std::nullopt;
+      const auto number = small_number(value);
+      if (!number || *number < 16 || *number > k_largest_size_mib) return std::nullopt;
+      options.size_mib = *number;
     } else if (arg == "--rounds") {
-      options.rounds = std::stoi(value);
-      if (options.rounds < 1 || options.rounds > k_most_rounds) return std::nullopt;
+      const auto number = small_number(value);
+      if (!number || *number < 1 || *number > k_most_rounds) return std::nullopt;
+      options.rounds = static_cast<int>(*number);
+    } else if (arg == "--servers") {
+      if (value == "world") options.servers = {ServerKind::world};
+      else if (value == "nginx") options.servers = {ServerKind::nginx};
+      else if (value != "both") return std::nullopt;
+    } else if (arg == "--download-root") {
+      std::error_code error;
+      if (value.empty() || !fs::is_directory(value, error)) return std::nullopt;
+      options.download_root = value;
     } else {
       return std::nullopt;
     }
@@ -148,10 +186,17 @@ int run_benchmark(const Options& options, const BenchFolders& folders) {
   const auto digest = qn::hash_file_sha256(folders.served_file());
   if (!digest) return std::fprintf(stderr, "cannot digest the served file\n"), 1;
 
+  std::vector<Configuration> planned_runs;
+  std::vector<ServerGoals> goals;
+  for (const ServerKind kind : options.servers) {
+    for (auto& configuration : configurations(kind)) planned_runs.push_back(std::move(configuration));
+    goals.push_back(goals_for(kind, on_tmpfs(folders.downloads())));
+  }
   std::vector<ResultRow> rows;
   int serial = 0;
-  for (const auto& configuration : configurations()) {
-    auto world = ServedWorld::start(folders, configuration.setup, ++serial);
+  for (const auto& configuration : planned_runs) {
+    auto world = configuration.kind == ServerKind::nginx ? start_nginx(folders, configuration.setup, ++serial)
+                                                         : ServedWorld::start(folders, configuration.setup, ++serial);
     if (!world) return std::fprintf(stderr, "%s\n", world.error().c_str()), 1;
     const std::size_t first = rows.size();
     for (const auto& planned : configuration.clients) {
@@ -172,8 +217,9 @@ int run_benchmark(const Options& options, const BenchFolders& folders) {
     }
   }
   clear_downloads(folders);
-  print_table(rows, size, options.rounds);
-  const bool met = print_goals(rows, size);
+  print_table(rows, size, options.rounds, folders.downloads());
+  bool met = true;
+  for (const auto& server_goals : goals) met = print_goals(rows, size, server_goals) && met;
   fmt::print("\nclients' output: {} (removed at the end)\n", (folders.logs() / "clients.log").string());
   return met ? 0 : 3;
 }
@@ -184,12 +230,17 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--engine-child") return run_engine_child_main(argc, argv);
   const auto options = parse_options(argc, argv);
   if (!options) {
-    std::fputs("usage: qn-bench-download [--size-mib 16..4096] [--rounds 1..10]\n", stderr);
+    std::fputs("usage: qn-bench-download [--size-mib 16..4096] [--rounds 1..10] [--servers world|nginx|both] "
+               "[--download-root DIR]\n",
+               stderr);
     return 2;
   }
-  const BenchFolders folders{fs::temp_directory_path() / fmt::format("qn-bench-download-{}", ::getpid())};
+  const std::string own = fmt::format("qn-bench-download-{}", ::getpid());
+  const fs::path root = fs::temp_directory_path() / own;
+  const BenchFolders folders{root, options->download_root.empty() ? root / "downloads" : options->download_root / own};
   const int code = run_benchmark(*options, folders);
   std::error_code ignored;
+  fs::remove_all(folders.downloads(), ignored);
   fs::remove_all(folders.root, ignored);
   return code;
 }

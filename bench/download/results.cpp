@@ -8,7 +8,7 @@ namespace qn::bench {
 namespace {
 
 constexpr double k_mib = 1048576.0;
-constexpr double k_segmented_over_aria2 = 1.3;
+constexpr double k_segmented_cpu_over_aria2 = 1.5;
 constexpr double k_memory_goal_mib = 32.0;
 constexpr double k_cap_tolerance = 0.05;
 
@@ -52,6 +52,8 @@ Figures figures_of(const ClientRun& run, std::uint64_t size) {
   f.mib_per_s = static_cast<double>(size) / k_mib / f.wall_s;
   f.cpu_s = run.child.measured.cpu_s;
   f.cpu_s_per_gib = f.cpu_s / gib;
+  f.user_s_per_gib = run.child.measured.user_s / gib;
+  f.system_s_per_gib = run.child.measured.system_s / gib;
   f.peak_mib = static_cast<double>(run.child.measured.peak_rss_kib) / 1024;
   if (run.engine) f.growth_mib = static_cast<double>(run.engine->growth_kib()) / 1024;
   return f;
@@ -76,72 +78,76 @@ std::optional<CapHolding> cap_holding(const EngineReport& report, std::uint64_t 
   return holding;
 }
 
-void print_table(const std::vector<ResultRow>& rows, std::uint64_t size, int rounds) {
-  fmt::print("\n{} MiB over TLS on 127.0.0.1, median of {} round(s) by wall time\n", size >> 20, rounds);
-  fmt::print("{:<22} {:<26} {:>7} {:>8} {:>7} {:>9} {:>8} {:>10}\n", "server", "client", "wall s", "MiB/s", "cpu s",
-             "cpu s/GiB", "peak MiB", "growth MiB");
+std::string server_label(const std::string& name, bool capped) {
+  return name + (capped ? " 40 MiB/s/conn" : " uncapped");
+}
+
+void print_table(const std::vector<ResultRow>& rows, std::uint64_t size, int rounds, const std::filesystem::path& downloads) {
+  fmt::print("\n{} MiB over TLS on 127.0.0.1, downloads in {}, median of {} round(s) by wall time\n", size >> 20,
+             downloads.parent_path().string(), rounds);
+  fmt::print("{:<24} {:<26} {:>7} {:>8} {:>7} {:>9} {:>8} {:>8} {:>8} {:>10}\n", "server", "client", "wall s", "MiB/s",
+             "cpu s", "cpu s/GiB", "user/GiB", "sys/GiB", "peak MiB", "growth MiB");
   for (const auto& row : rows) {
     const ClientRun* run = row.median();
     if (run == nullptr) {
-      fmt::print("{:<22} {:<26} failed: {}\n", row.server, row.client, row.runs.empty() ? "" : row.runs.back().problem);
+      fmt::print("{:<24} {:<26} failed: {}\n", row.server, row.client, row.runs.empty() ? "" : row.runs.back().problem);
       continue;
     }
     const Figures f = figures_of(*run, size);
-    fmt::print("{:<22} {:<26} {:>7.2f} {:>8.1f} {:>7.2f} {:>9.2f} {:>8.1f} {:>10}", row.server, row.client, f.wall_s,
-               f.mib_per_s, f.cpu_s, f.cpu_s_per_gib, f.peak_mib, f.growth_mib ? fmt::format("{:.1f}", *f.growth_mib) : "-");
+    fmt::print("{:<24} {:<26} {:>7.2f} {:>8.1f} {:>7.2f} {:>9.2f} {:>8.2f} {:>8.2f} {:>8.1f} {:>10}", row.server, row.client,
+               f.wall_s, f.mib_per_s, f.cpu_s, f.cpu_s_per_gib, f.user_s_per_gib, f.system_s_per_gib, f.peak_mib,
+               f.growth_mib ? fmt::format("{:.1f}", *f.growth_mib) : "-");
     if (run->engine && !run->engine->mode.empty()) fmt::print("  [{}]", run->engine->mode);
     if (row.failures() > 0) fmt::print("  ({} failed run(s): {})", row.failures(), row.runs.back().problem);
     fmt::print("\n");
   }
 }
 
-bool print_goals(const std::vector<ResultRow>& rows, std::uint64_t size) {
-  bool all = true;
-  fmt::print("\nratios and goals\n");
-  const std::string open = "uncapped", capped = "40 MiB/s per conn";
-  const auto seg_capped = median_figures(rows, capped, "engine segmented", size);
-  const auto aria_capped = median_figures(rows, capped, "aria2c -x8 -s8", size);
-  if (seg_capped && aria_capped) {
-    const double ratio = seg_capped->mib_per_s / aria_capped->mib_per_s;
-    const bool met = ratio >= k_segmented_over_aria2;
-    all = all && met;
-    fmt::print("  under the cap: segmented / aria2c throughput {:.2f} (goal >= {:.1f}): {}; limit 8 x 40 = 320 MiB/s, "
-               "segmented reaches {:.0f}%\n",
-               ratio, k_segmented_over_aria2, verdict(met), seg_capped->mib_per_s / 320 * 100);
-  } else {
-    all = false;
-    fmt::print("  under the cap: segmented or aria2c failed\n");
+namespace {
+
+// One "A / B" line: throughput and CPU per GiB ratios, each against its goal where one is set.
+struct RatioGoal {
+  std::optional<double> min_speed;
+  std::optional<double> max_cpu;
+};
+
+bool print_ratio(const std::vector<ResultRow>& rows, std::uint64_t size, const std::string& server, const std::string& ours,
+                 const std::string& theirs, const RatioGoal& goal) {
+  const auto a = median_figures(rows, server, ours, size);
+  const auto b = median_figures(rows, server, theirs, size);
+  if (!a || !b) {
+    fmt::print("  {}: {} or {} failed\n", server, ours, theirs);
+    return !goal.min_speed && !goal.max_cpu;
   }
-  const auto seg_open = median_figures(rows, open, "engine segmented", size);
-  const auto aria_open = median_figures(rows, open, "aria2c -x8 -s8", size);
-  if (seg_open && aria_open) {
-    fmt::print("  uncapped: segmented / aria2c throughput {:.2f}, cpu per GiB {:.2f}\n", seg_open->mib_per_s / aria_open->mib_per_s,
-               seg_open->cpu_s_per_gib / aria_open->cpu_s_per_gib);
+  const double speed = a->mib_per_s / b->mib_per_s, cpu = a->cpu_s_per_gib / b->cpu_s_per_gib;
+  const bool met = (!goal.min_speed || speed >= *goal.min_speed) && (!goal.max_cpu || cpu <= *goal.max_cpu);
+  fmt::print("  {}: {} / {} throughput {:.2f}{}, cpu per GiB {:.2f}{}{}\n", server, ours, theirs, speed,
+             goal.min_speed ? fmt::format(" (goal >= {:.2f})", *goal.min_speed) : "", cpu,
+             goal.max_cpu ? fmt::format(" (goal <= {:.2f})", *goal.max_cpu) : "",
+             goal.min_speed || goal.max_cpu ? fmt::format(": {}", verdict(met)) : "");
+  return met;
+}
+
+}  // namespace
+
+bool print_goals(const std::vector<ResultRow>& rows, std::uint64_t size, const ServerGoals& goals) {
+  const std::string open = server_label(goals.server, false), capped = server_label(goals.server, true);
+  const std::string segmented = "engine segmented", single = "engine single", aria2c = "aria2c -x8 -s8";
+  const auto cpu_goal = [&](double most) { return goals.cpu_goals ? std::optional(most) : std::nullopt; };
+  fmt::print("\nratios and goals against {}\n", goals.server);
+  bool all = print_ratio(rows, size, capped, segmented, aria2c,
+                         {.min_speed = goals.segmented_over_aria2c, .max_cpu = cpu_goal(k_segmented_cpu_over_aria2)});
+  if (const auto seg = median_figures(rows, capped, segmented, size)) {
+    fmt::print("  {}: limit 8 x 40 = 320 MiB/s, segmented reaches {:.0f}%\n", capped, seg->mib_per_s / 320 * 100);
   }
-  const auto single_open = median_figures(rows, open, "engine single", size);
-  const auto curl_open = median_figures(rows, open, "curl", size);
-  if (single_open && curl_open) {
-    const double speed = single_open->mib_per_s / curl_open->mib_per_s;
-    const double cpu = single_open->cpu_s_per_gib / curl_open->cpu_s_per_gib;
-    const bool met = speed >= 1.0 && cpu <= 1.0;
-    all = all && met;
-    fmt::print("  uncapped: single / curl throughput {:.2f} (goal >= 1.00), cpu per GiB {:.2f} (goal <= 1.00): {}\n", speed,
-               cpu, verdict(met));
-  } else {
-    all = false;
-    fmt::print("  uncapped: single stream or curl failed\n");
-  }
-  const auto single_capped = median_figures(rows, capped, "engine single", size);
-  const auto curl_capped = median_figures(rows, capped, "curl", size);
-  if (single_capped && curl_capped) {
-    fmt::print("  under the cap: single / curl throughput {:.2f}, cpu per GiB {:.2f}\n",
-               single_capped->mib_per_s / curl_capped->mib_per_s, single_capped->cpu_s_per_gib / curl_capped->cpu_s_per_gib);
-  }
+  all = print_ratio(rows, size, open, segmented, aria2c, {.min_speed = std::nullopt, .max_cpu = cpu_goal(k_segmented_cpu_over_aria2)}) && all;
+  all = print_ratio(rows, size, open, single, "curl", {.min_speed = 1.0, .max_cpu = 1.0}) && all;
+  all = print_ratio(rows, size, capped, single, "curl", {.min_speed = cpu_goal(1.0), .max_cpu = cpu_goal(1.0)}) && all;
 
   double worst_growth = 0;
   bool any_growth = false;
   for (const auto& row : rows) {
-    if (row.client.rfind("engine segmented", 0) != 0) continue;
+    if (row.client.rfind(segmented, 0) != 0 || row.server.rfind(goals.server + " ", 0) != 0) continue;
     for (const auto& run : row.runs) {
       if (!run.verified || !run.engine) continue;
       any_growth = true;
@@ -156,7 +162,7 @@ bool print_goals(const std::vector<ResultRow>& rows, std::uint64_t size) {
   }
 
   for (const auto& row : rows) {
-    if (row.cap_bytes_per_second == 0) continue;
+    if (row.cap_bytes_per_second == 0 || row.server != open) continue;
     const ClientRun* run = row.median();
     const auto holding = run && run->engine ? cap_holding(*run->engine, row.cap_bytes_per_second) : std::nullopt;
     if (!holding) {

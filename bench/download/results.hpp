@@ -1,6 +1,7 @@
 #pragma once
 // The measured runs of the download benchmark, their medians, the table and the goals.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ struct Figures {
   double mib_per_s = 0;
   double cpu_s = 0;
   double cpu_s_per_gib = 0;
+  double user_s_per_gib = 0;
+  double system_s_per_gib = 0;
   double peak_mib = 0;
   std::optional<double> growth_mib;  // the engine's own memory growth
 };
@@ -49,9 +52,18 @@ struct CapHolding {
 };
 std::optional<CapHolding> cap_holding(const EngineReport& report, std::uint64_t cap_bytes_per_second);
 
-void print_table(const std::vector<ResultRow>& rows, std::uint64_t size, int rounds);
+// The rows' server column: "NAME uncapped" or "NAME 40 MiB/s/conn".
+std::string server_label(const std::string& name, bool capped);
 
-// Prints the ratios and goals; false when a goal was missed.
-bool print_goals(const std::vector<ResultRow>& rows, std::uint64_t size);
+struct ServerGoals {
+  std::string server;                 // the name in server_label
+  double segmented_over_aria2c = 1;   // throughput under the per-connection cap
+  bool cpu_goals = false;             // CPU per GiB against curl and aria2c counts too
+};
+
+void print_table(const std::vector<ResultRow>& rows, std::uint64_t size, int rounds, const std::filesystem::path& downloads);
+
+// Prints one server's ratios and goals; false when a goal was missed.
+bool print_goals(const std::vector<ResultRow>& rows, std::uint64_t size, const ServerGoals& goals);
 
 }  // namespace qn::bench

@@ -1,7 +1,6 @@
 #include "served_world.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_support.hpp"
+#include "server_process.hpp"
 #include "sources/package_files.hpp"
 #include "sources/service_hosts.hpp"
 
@@ -28,14 +28,7 @@ using Clock = std::chrono::steady_clock;
 // Hashing a 1 GiB file and making the TLS identity take a few seconds; a world that has not
 // spoken by then is broken.
 constexpr auto k_start_limit = std::chrono::seconds(90);
-constexpr auto k_stop_limit = std::chrono::seconds(10);
 constexpr long k_world_lifetime_s = 3600;
-
-std::string package_path() {
-  const std::string url = sources::cdn_package_url_x64();
-  const std::string prefix = fmt::format("https://{}", sources::k_vendor_cdn_host);
-  return url.substr(prefix.size());
-}
 
 nlohmann::json scenario_of(const WorldSetup& setup, const fs::path& served) {
   nlohmann::json faults = nlohmann::json::array();
@@ -56,21 +49,12 @@ std::optional<nlohmann::json> first_line_of(const fs::path& path) {
   return value;
 }
 
-void stop_process(pid_t pid) {
-  ::kill(pid, SIGTERM);
-  const auto deadline = Clock::now() + k_stop_limit;
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (Clock::now() >= deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
 }  // namespace
+
+std::string package_path() {
+  const std::string url = sources::cdn_package_url_x64();
+  return url.substr(fmt::format("https://{}", sources::k_vendor_cdn_host).size());
+}
 
 std::expected<void, std::string> prepare_machine(const BenchFolders& folders) {
   const ChildRun init = run_child({QN_WINSIM_EXE, "init", folders.machine().string()}, folders.logs() / "winsim.log",
@@ -134,20 +118,9 @@ std::expected<std::unique_ptr<ServedWorld>, std::string> ServedWorld::start(cons
   const std::vector<std::string> argv = {QN_WORLD_EXE,    "--root",    folders.world().string(),
                                          "--scenario",    scenario.string(), "--machine",
                                          folders.machine().string(), "--lifetime", std::to_string(k_world_lifetime_s)};
-  std::vector<char*> args;
-  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) return std::unexpected("cannot start qn-world");
-  if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || o < 0 || e < 0) ::_exit(126);
-    ::dup2(in, 0), ::dup2(o, 1), ::dup2(e, 2);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
+  const auto spawned = spawn_server({.argv = argv, .out = out, .err = err, .unprivileged = false});
+  if (!spawned) return std::unexpected(spawned.error());
+  const pid_t pid = *spawned;
   const auto deadline = Clock::now() + k_start_limit;
   while (Clock::now() < deadline) {
     int status = 0;
@@ -161,11 +134,11 @@ std::expected<std::unique_ptr<ServedWorld>, std::string> ServedWorld::start(cons
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  stop_process(pid);
+  stop_server(pid);
   return std::unexpected(fmt::format("qn-world did not start (see {})", err.string()));
 }
 
-ServedWorld::~ServedWorld() { stop_process(pid_); }
+ServedWorld::~ServedWorld() { stop_server(pid_); }
 
 std::string ServedWorld::connect_to() const { return fmt::format("{}:443:127.0.0.1:{}", sources::k_vendor_cdn_host, port_); }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The loopback world of the download benchmark: one file served by a qn-world process on
-// 127.0.0.1, routed into a simulated machine, with or without ranges and a per-connection rate.
+// The loopback world of the download benchmark: one file served on 127.0.0.1 by a qn-world
+// process (or by nginx, see nginx_server.hpp), routed into a simulated machine, with or without
+// ranges and a per-connection rate.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -17,15 +18,20 @@ struct WorldSetup {
   std::optional<std::uint64_t> rate_per_connection;  // bytes per second
 };
 
-// The benchmark's folders, all under one temporary folder.
+// The benchmark's folders, all under one temporary folder but the downloads, which may go on
+// another file system (a tmpfs takes the disk out of the figures).
 struct BenchFolders {
   std::filesystem::path root;
+  std::filesystem::path downloads_folder;
   std::filesystem::path machine() const { return root / "machine"; }
   std::filesystem::path world() const { return root / "world"; }
   std::filesystem::path served_file() const { return world() / "package.bin"; }
-  std::filesystem::path downloads() const { return root / "downloads"; }
+  std::filesystem::path downloads() const { return downloads_folder; }
   std::filesystem::path logs() const { return root / "logs"; }
 };
+
+// The package's path on the vendor CDN.
+std::string package_path();
 
 // Lays out the simulated machine with winsim and puts its environment into this process, so
 // that the engine's child processes inherit it.
@@ -38,6 +44,10 @@ class ServedWorld {
  public:
   static std::expected<std::unique_ptr<ServedWorld>, std::string> start(const BenchFolders& folders, const WorldSetup& setup,
                                                                         int serial);
+  // A server started elsewhere; stopping it is this object's.
+  static std::unique_ptr<ServedWorld> adopt(pid_t pid, int port, std::filesystem::path ca_file) {
+    return std::unique_ptr<ServedWorld>(new ServedWorld(pid, port, std::move(ca_file)));
+  }
   ~ServedWorld();
   ServedWorld(const ServedWorld&) = delete;
   ServedWorld& operator=(const ServedWorld&) = delete;

@@ -70,7 +70,7 @@ void read_response_chunks(sources::HttpStream& stream, ChunkChannel& sender) {
     // Each block is read straight into the message that carries it: one copy less of every
     // byte on its way to the file.
     std::optional<std::string> failure;
-    std::string block;
+    std::string block = sender.take_spare();
     block.resize_and_overwrite(k_body_block, [&](char* data, std::size_t size) -> std::size_t {
       try {  // nothing may leave this operation by an exception
         auto count = stream.read(std::span<char>(data, size));

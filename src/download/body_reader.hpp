@@ -48,6 +48,8 @@ class ChunkReceiver {
   ChunkReceiver& operator=(const ChunkReceiver&) = delete;
 
   ChunkChannel& channel() { return *channel_; }
+  // A block whose bytes are written goes back to the reader for its next read.
+  void recycle(std::string block) { channel_->give_back(std::move(block)); }
 
  private:
   void let_go();
@@ -59,7 +61,7 @@ class ChunkReceiver {
 // body, on a read error, or soon after the receiver is gone).
 ChunkReceiver spawn_body_reader(OpenedResponse response);
 
-// The reader thread's body: reads into one 256 KiB buffer and sends copies of what it read.
+// The reader thread's body: reads each block into a spare (or a new) 256 KiB buffer and sends it.
 void read_response_chunks(sources::HttpStream& stream, ChunkChannel& sender);
 
 // A block, none at the end of the body, or the attempt's failure: the stop error, a stall

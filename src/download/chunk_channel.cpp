@@ -6,8 +6,10 @@ bool ChunkChannel::send(ChunkMessage message) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return queue_.size() < k_capacity || abandoned_.load(); });
   if (abandoned_.load()) return false;
+  // Only a receiver that found the queue empty can be waiting for this message.
+  const bool was_empty = queue_.empty();
   queue_.push_back(std::move(message));
-  changed_.notify_all();
+  if (was_empty) changed_.notify_all();
   return true;
 }
 
@@ -21,18 +23,34 @@ ChunkChannel::Wait ChunkChannel::receive_for(std::chrono::milliseconds timeout, 
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, timeout, [this] { return !queue_.empty() || closed_; });
   if (!queue_.empty()) {
+    // Only a sender that found the queue full can be waiting for this room.
+    const bool was_full = queue_.size() >= k_capacity;
     out = std::move(queue_.front());
     queue_.pop_front();
-    changed_.notify_all();
+    if (was_full) changed_.notify_all();
     return Wait::message;
   }
   return closed_ ? Wait::closed : Wait::timeout;
+}
+
+std::string ChunkChannel::take_spare() {
+  std::lock_guard lock(mutex_);
+  if (spares_.empty()) return {};
+  std::string block = std::move(spares_.back());
+  spares_.pop_back();
+  return block;
+}
+
+void ChunkChannel::give_back(std::string block) {
+  std::lock_guard lock(mutex_);
+  if (spares_.size() < k_most_spares && !abandoned_.load()) spares_.push_back(std::move(block));
 }
 
 void ChunkChannel::abandon() {
   std::lock_guard lock(mutex_);
   abandoned_.store(true);
   queue_.clear();
+  spares_.clear();
   changed_.notify_all();
 }
 

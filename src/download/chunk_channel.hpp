@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace qn::download {
 
@@ -21,6 +22,7 @@ using ChunkMessage = std::variant<std::string, ReadFailure>;
 class ChunkChannel {
  public:
   static constexpr std::size_t k_capacity = 4;
+  static constexpr std::size_t k_most_spares = 2;
 
   // Waits while the channel is full; false once the receiver is gone (the message is dropped).
   bool send(ChunkMessage message);
@@ -29,6 +31,12 @@ class ChunkChannel {
 
   enum class Wait { message, timeout, closed };
   Wait receive_for(std::chrono::milliseconds timeout, ChunkMessage& out);
+
+  // Blocks travel back for reuse: the sender reads into a spare when there is one, so a
+  // download keeps a few buffers whose pages stay mapped instead of faulting in fresh ones
+  // for every block. Empty when none is spare.
+  std::string take_spare();
+  void give_back(std::string block);
 
   // The receiver is gone: a waiting or later send returns false at once.
   void abandon();
@@ -43,6 +51,7 @@ class ChunkChannel {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<ChunkMessage> queue_;
+  std::vector<std::string> spares_;
   bool closed_ = false;
   std::atomic<bool> abandoned_{false};
   std::atomic<const std::atomic<bool>*> stop_flag_{nullptr};

@@ -53,6 +53,13 @@ std::optional<AttemptOutcome> judge_answer(const sources::HttpHead& head, const 
   return is_retried_status(status) ? AttemptOutcome::retry(std::move(error)) : AttemptOutcome::fatal(std::move(error));
 }
 
+// One writer at a time: the file system serialises writes to one file anyway, and writers
+// kept waiting here sleep, where inside the kernel they spin on the file's lock.
+platform::OsResult<void> write_block(SegmentShared& shared, std::string_view bytes, std::uint64_t offset) {
+  std::lock_guard lock(shared.write_mutex);
+  return platform::write_all_at(shared.part, bytes, offset);
+}
+
 void after_block(SegmentShared& shared, RetryTracker& tracker, std::uint64_t length) {
   const std::uint64_t done = shared.done.fetch_add(length) + length;
   shared.behind.wrote(length);
@@ -94,11 +101,12 @@ RecordResult fetch_record(SegmentShared& shared, SegmentSlot& slot, sources::Htt
     if (cursor == slot.end) return {};
     const std::string& bytes = **block;
     if (bytes.size() > slot.end - cursor) return failed(AttemptOutcome::no_ranges());
-    if (auto written = platform::write_all_at(shared.part, bytes, cursor); !written) {
+    if (auto written = write_block(shared, bytes, cursor); !written) {
       return failed(AttemptOutcome::fatal(make_write_error(written.error())));
     }
     slot.cursor.store(cursor + bytes.size());
     after_block(shared, tracker, bytes.size());
+    receiver.recycle(std::move(**block));
   }
 }
 

@@ -41,7 +41,8 @@ struct SegmentShared {
   std::mutex save_clock_mutex;
   Clock::time_point save_clock;  // guarded by save_clock_mutex
 
-  platform::FileHandle& part;  // positional writes only
+  platform::FileHandle& part;  // positional writes only, one at a time under write_mutex
+  std::mutex write_mutex;
   WriteBehind& behind;         // told of every written block
   const std::filesystem::path segments_path;
   const std::uint64_t size;

@@ -234,6 +234,7 @@ AttemptStep<std::uint64_t> write_body(platform::FileHandle& part, WriteBehind& b
     }
     done += block->size();
     behind.wrote(block->size());
+    receiver.recycle(std::move(*block));
     note_transferring(tracker, done);
     if (Clock::now() - last_report >= ctx.timings.single_progress_interval) {
       report_progress(reporter, done);

@@ -8,7 +8,7 @@
 #include "install/manifest_reader.hpp"
 #include "platform/env.hpp"
 #include "shell/app_context_builder.hpp"
-#include "shell/gtk/gtk_shell.hpp"
+#include "shell/gtk_shell_loader.hpp"
 #include "shell/trace/trace_shell.hpp"
 #include "upkeep/auto_update.hpp"
 
@@ -29,7 +29,7 @@ void manage_download_state(App& app) {
 std::expected<std::unique_ptr<Shell>, std::string> create_shell(App& app, const AppContext& context) {
   const auto trace = platform::get_env("QNSIM_SHELL_TRACE");
   if (context.windows.empty() || (trace && !trace->empty())) return create_trace_shell(app, context);
-  return create_gtk_shell(app, context);
+  return load_gtk_shell(app, context);
 }
 
 }  // namespace

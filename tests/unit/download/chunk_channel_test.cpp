@@ -76,5 +76,25 @@ TEST(ChunkChannel, WaitsAndTheWatchedStopFlag) {
   EXPECT_EQ(std::get<ReadFailure>(message).text, "broken");
 }
 
+TEST(ChunkChannel, BlocksComeBackForReuseAndGoWithTheReceiver) {
+  ChunkChannel channel;
+  EXPECT_TRUE(channel.take_spare().empty());
+  for (int i = 0; i < 3; ++i) {
+    std::string block(1000, 'x');
+    block.reserve(256 * 1024);
+    channel.give_back(std::move(block));
+  }
+  // At most two wait for reuse, each with its room kept.
+  EXPECT_GE(channel.take_spare().capacity(), 256u * 1024);
+  EXPECT_GE(channel.take_spare().capacity(), 256u * 1024);
+  EXPECT_EQ(channel.take_spare().capacity(), std::string().capacity());
+
+  channel.give_back(std::string(1000, 'y'));
+  channel.abandon();
+  EXPECT_TRUE(channel.take_spare().empty());
+  channel.give_back(std::string(1000, 'z'));
+  EXPECT_TRUE(channel.take_spare().empty());
+}
+
 }  // namespace
 }  // namespace qn::download

@@ -74,7 +74,8 @@ describe('the wizard in Chromium', () => {
     assert.equal(await page.evaluate(`document.querySelector('.installer').dataset.theme`), 'light');
     assert.equal(await page.evaluate(backgroundOf('.app-bar')), 'rgb(251, 253, 252)');
     // The window is shown only once the primary button carries the theme: brand colour, rounded.
-    assert.equal(await page.evaluate(backgroundOf('.primary-cta')), 'rgb(15, 143, 110)');
+    // (It fades in from its disabled look once the first answers arrive.)
+    await page.waitFor(`${backgroundOf('.primary-cta')} === 'rgb(15, 143, 110)'`, 5000);
     await shoot(page, 'en-welcome');
     await walkToComplete(page);
     await shoot(page, 'en-complete');

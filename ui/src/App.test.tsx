@@ -2,6 +2,7 @@ import { StrictMode, act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
+import { createDemoBackend } from './backend/demo';
 import { useFakeTimersAndPage, walkOn, type Walk } from './store/storeTestKit';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -14,8 +15,9 @@ afterEach(() => {
   root = null;
 });
 
-async function mount(search: string): Promise<Walk> {
-  const walk = walkOn(search);
+async function mount(search: string, inShell = false): Promise<Walk> {
+  const demo = createDemoBackend(search);
+  const walk = walkOn(search, {}, inShell ? { ...demo, demo: false } : demo);
   root = createRoot(document.getElementById('root')!);
   await act(async () => {
     root!.render(
@@ -98,5 +100,21 @@ describe('the page', () => {
     await press('Enter', init, on === 'button' ? $('.footer-actions button')! : document.body);
     await elapse(500);
     expect(step()).toBe(expected);
+  });
+
+  it.each([
+    ['in the window', true, [true, false]],
+    ['in a browser tab', false, [false, false]],
+  ])('keeps the context menu only on copyable texts %s', async (_name, inShell, expected) => {
+    await mount('?lang=en', inShell);
+    const copyable = document.createElement('p');
+    copyable.className = 'selectable';
+    document.body.append(copyable);
+    const menu = (target: Element) => {
+      const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+      target.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect([menu($('.hero-description')!), menu(copyable)]).toEqual(expected);
   });
 });

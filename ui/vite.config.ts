@@ -1,5 +1,6 @@
 /// <reference types="vitest/config" />
 import { defineConfig } from 'vite';
+import { configDefaults } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 
 // The build is embedded in the executable and served from memory under the shell's own
@@ -32,5 +33,7 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
+    // The page walks run in Chromium under node's own test runner (node --test browser/).
+    exclude: [...configDefaults.exclude, 'browser/**'],
   },
 });

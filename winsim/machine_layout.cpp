@@ -7,6 +7,7 @@
 #include "state/appx_packages.hpp"
 #include "state/drives.hpp"
 #include "state/logon_environment.hpp"
+#include "state/machine_fonts.hpp"
 
 namespace winsim {
 namespace fs = std::filesystem;
@@ -96,6 +97,7 @@ std::expected<void, std::string> init_machine(const fs::path& root, const fs::pa
   if (auto done = write_fresh(root, "faults.json", nlohmann::json::object()); !done) return done;
   if (auto done = write_fresh(root, "environment.json", {{"PATH", default_machine_path(root)}}); !done) return done;
   if (auto done = init_drives(root); !done) return done;
+  if (auto done = write_machine_fonts(root); !done) return done;
   if (auto done = write_fresh(root, "packages.json", {{"users", nlohmann::json::object()}, {"provisioned", nlohmann::json::array()}});
       !done) {
     return done;
@@ -124,8 +126,8 @@ std::string environment_lines(const fs::path& root) {
   return fmt::format(
       "export QNSIM_ROOT='{0}'\nexport SystemRoot='{0}/Windows'\nexport ProgramData='{0}/ProgramData'\n"
       "export USERPROFILE='{1}'\nexport LOCALAPPDATA='{1}/AppData/Local'\nexport APPDATA='{1}/AppData/Roaming'\n"
-      "export SystemDrive='{2}'\n",
-      root.string(), profile.string(), k_system_drive);
+      "export SystemDrive='{2}'\nexport FONTCONFIG_FILE='{3}'\n",
+      root.string(), profile.string(), k_system_drive, fonts_config_path(root).string());
 }
 
 }  // namespace winsim

@@ -28,6 +28,7 @@ std::map<std::string, std::string> SimMachine::env() const {
   return {
       {"QNSIM_ROOT", root_.string()},
       {"SystemRoot", (root_ / "Windows").string()},
+      {"FONTCONFIG_FILE", (root_ / "Windows" / "Fonts" / "fonts.conf").string()},
       {"ProgramData", (root_ / "ProgramData").string()},
       {"USERPROFILE", profile.string()},
       {"LOCALAPPDATA", (profile / "AppData" / "Local").string()},

@@ -8,6 +8,7 @@
 #include "platform/env.hpp"
 #include "sim_store.hpp"
 #include "state/drives.hpp"
+#include "state/machine_fonts.hpp"
 
 namespace winsim {
 namespace {
@@ -25,6 +26,7 @@ std::map<std::string, std::string> profile_variables(const fs::path& machine, st
       {"QNSIM_ROOT", machine.string()},
       {"QNSIM_USER", std::string(user)},
       {"SystemRoot", (machine / "Windows").string()},
+      {"FONTCONFIG_FILE", fonts_config_path(machine).string()},
       {"SystemDrive", std::string(k_system_drive)},
       {"ProgramData", (machine / "ProgramData").string()},
       {"USERPROFILE", profile.string()},

@@ -1,9 +1,11 @@
 import type { RefObject } from 'react';
 import type { InstallerStore } from '../store/InstallerStore';
 import type { UiState } from '../store/types';
+import type { DialogEntry } from '../view/footerActions';
 
 export type SettingsPage = 'settings' | 'directory' | 'autoUpdate' | 'uninstall' | 'log' | 'diagnose' | 'cache' | 'history' | 'upgrade';
-export type SettingsEntry = 'settings' | 'upgrade' | 'directory' | 'diagnose' | 'log' | 'uninstall';
+// The window opens the dialog on one of these pages.
+export type SettingsEntry = DialogEntry;
 export type ToolsPageName = 'cache' | 'history' | 'upgrade';
 
 // What every page of the dialog shares: the store, its snapshot and the dialog-wide busy flag.

@@ -25,7 +25,7 @@ export function LanguageSegmented({ installer, state, busy, run }: LanguageProps
             key={language}
             type="button"
             className="lang-seg-btn"
-            data-active={active ? '' : undefined}
+            data-active={active ? 'true' : undefined}
             aria-pressed={active}
             disabled={busy}
             onClick={() => {

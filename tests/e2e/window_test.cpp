@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <regex>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "support/process.hpp"
 #include "support/sim_machine.hpp"
 #include "support/temp_dir.hpp"
+#include "world.hpp"
 
 namespace qn {
 namespace {
@@ -65,9 +69,10 @@ class WindowTest : public ::testing::Test {
     return "";
   }
 
-  // Takes screenshots of the window until one shows more than a plain background.
-  std::size_t colours_of_painted_window(const std::string& window) const {
-    const std::string shot = (dir_ / "window.png").string();
+  // Takes screenshots of the window until one shows more than a plain background; with
+  // QN_UI_SHOTS set, the last one is kept there under `name` for a person to look at.
+  std::size_t colours_of_painted_window(const std::string& window, const std::string& name = "window") const {
+    const std::string shot = (dir_ / (name + ".png")).string();
     std::size_t colours = 0;
     for (int attempt = 0; attempt < 60 && colours < 64; ++attempt) {
       if (tool({"/usr/bin/import", "-window", window, shot}).exit_code == 0) {
@@ -75,6 +80,10 @@ class WindowTest : public ::testing::Test {
         colours = counted.exit_code == 0 ? std::stoul("0" + counted.out) : 0;
       }
       if (colours < 64) std::this_thread::sleep_for(250ms);
+    }
+    if (const char* keep = std::getenv("QN_UI_SHOTS"); keep != nullptr && fs::exists(shot)) {
+      fs::create_directories(keep);
+      fs::copy_file(shot, fs::path(keep) / (name + ".png"), fs::copy_options::overwrite_existing);
     }
     return colours;
   }
@@ -112,6 +121,66 @@ TEST_F(WindowTest, TheTitleFollowsTheSavedLanguage) {
   const std::string window = find_window(app.pid());
   ASSERT_FALSE(window.empty());
   EXPECT_EQ(tool({"/usr/bin/xdotool", "getwindowname", window}).out, "Quillon Desktop Installer\n");
+}
+
+// The whole main job by hand: a fresh machine, the loopback world offering a package, and a
+// user who clicks "Step by step" and then only presses Enter.
+class WizardWalkTest : public WindowTest {
+ protected:
+  WizardWalkTest() {
+    machine_.winsim({"reg-set", "HKCU\\Control Panel\\Desktop", "PreferredUILanguages", "REG_MULTI_SZ", "en-US\\0"});
+    world::World::Options options;
+    options.root = dir_.path() / "world";
+    options.scenario = {
+        {"packages", {{"x64", {{"build", {{"version", "1.2.3.4"}, {"arch", "x64"}, {"size", 10 * 1024 * 1024 + 512}}}}}}},
+        {"cdn", {{"x64", {{"package", "x64"}}}}},
+        {"faults", nlohmann::json::array({{{"endpoint", "catalog"}, {"kind", "status"}, {"status", 503}}})},
+    };
+    options.machine = machine_.root();
+    options.lifetime = 120s;
+    auto started = world::World::start(std::move(options));
+    if (!started) ADD_FAILURE() << started.error();
+    else world_ = std::move(*started);
+  }
+
+  void key(const std::string& window, const std::string& name) const {
+    tool({"/usr/bin/xdotool", "windowfocus", "--sync", window});
+    tool({"/usr/bin/xdotool", "key", "--clearmodifiers", name});
+  }
+
+  // Presses Enter until the log shows the step it starts (a press that lands while the page
+  // is still drawing the previous step is simply not taken).
+  bool enter_until(const std::string& window, std::string_view line) const {
+    for (int press = 0; press < 5; ++press) {
+      key(window, "Return");
+      if (wait_for_log(line, 12s)) return true;
+    }
+    return false;
+  }
+
+  std::unique_ptr<world::World> world_;
+};
+
+TEST_F(WizardWalkTest, EnterTakesTheStyledWizardFromTheCheckToAnInstalledPackage) {
+  ASSERT_TRUE(world_);
+  test::BackgroundProcess app(installer());
+  ASSERT_TRUE(wait_for_log("[ui] ready styled=true", 60s)) << log_text();
+  const std::string window = find_window(app.pid());
+  ASSERT_FALSE(window.empty());
+  EXPECT_GE(colours_of_painted_window(window, "window-welcome"), 64u);
+  EXPECT_EQ(log_text().find("styled=false"), std::string::npos) << log_text();
+
+  // "Step by step" is the first button of the footer's status area on the welcome screen.
+  tool({"/usr/bin/xdotool", "mousemove", "--window", window, "290", "591", "click", "1"});
+  ASSERT_TRUE(wait_for_log("[env] ", 20s)) << log_text();
+  ASSERT_TRUE(enter_until(window, "[download] done")) << log_text();
+  ASSERT_TRUE(enter_until(window, "[verify] ok")) << log_text();
+  ASSERT_TRUE(enter_until(window, "[install] success (registered for current user)")) << log_text();
+
+  const std::string packages = test::read_file(machine_.root() / "packages.json");
+  EXPECT_NE(packages.find("1.2.3.4"), std::string::npos) << packages;
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_GE(colours_of_painted_window(window, "window-complete"), 64u);
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+// The wizard walked in Debian's Chromium on the demonstration back end, from the built
+// documents served with the window's security policy. Screenshots go to QN_UI_SHOTS (or a
+// folder under the system's temporary folder) for a person to look at.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchChromium } from './chromium.mjs';
+import { serveDist } from './serve.mjs';
+
+const uiDir = dirname(dirname(fileURLToPath(import.meta.url)));
+const shots = process.env.QN_UI_SHOTS ?? join(tmpdir(), 'qn-ui-shots');
+const walkTimeout = 60000;
+
+let dist;
+let server;
+let browser;
+
+before(async () => {
+  dist = mkdtempSync(join(tmpdir(), 'qn-ui-dist-'));
+  execFileSync('npx', ['vite', 'build', '--outDir', dist, '--emptyOutDir', '--logLevel', 'error'], { cwd: uiDir, stdio: 'inherit', timeout: 120000 });
+  mkdirSync(shots, { recursive: true });
+  server = await serveDist(dist);
+  browser = await launchChromium();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  if (dist) rmSync(dist, { recursive: true, force: true });
+});
+
+// Policy violations are counted from the first script on, so a walk sees any the page caused.
+const countViolations = `window.__violations = [];
+  document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));`;
+
+async function openWizard(search, { width = 940, height = 620, dark = false } = {}) {
+  const page = await browser.newPage({ width, height, dark });
+  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: countViolations });
+  await page.goto(`${server.origin}/index.html${search}`);
+  await page.waitFor(`document.getElementById('root').dataset.uiReady === 'true'`);
+  return page;
+}
+
+// The kit's buttons fade between states; a picture is taken once they have settled.
+async function shoot(page, name) {
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  writeFileSync(join(shots, `${name}.png`), await page.screenshot());
+}
+
+const sidebarStates = `[...document.querySelectorAll('.step-list li')].map((li) => li.dataset.state).join(',')`;
+const footerStatus = `document.querySelector('.footer-status').textContent`;
+const backgroundOf = (selector) => `getComputedStyle(document.querySelector('${selector}')).backgroundColor`;
+
+async function assertCleanPage(page) {
+  assert.deepEqual(await page.evaluate('window.__violations'), []);
+  assert.deepEqual(page.consoleErrors, []);
+}
+
+async function walkToComplete(page) {
+  await page.click('.footer-actions .primary-cta');
+  await page.waitFor(`!!document.querySelector('.complete-package')`, 45000);
+  assert.equal(await page.evaluate(sidebarStates), 'done,done,done,done,done,done');
+  assert.match(await page.evaluate(footerStatus), /^(Auto-closing in \d+s|\d+ 秒后自动关闭)/);
+}
+
+describe('the wizard in Chromium', () => {
+  it('walks a one-click update from welcome to complete in English', { timeout: walkTimeout }, async () => {
+    const page = await openWizard('?lang=en');
+    assert.equal(await page.evaluate(sidebarStates), 'current,pending,pending,pending,pending,pending');
+    assert.equal(await page.evaluate(`document.querySelector('.installer').dataset.theme`), 'light');
+    assert.equal(await page.evaluate(backgroundOf('.app-bar')), 'rgb(251, 253, 252)');
+    // The window is shown only once the primary button carries the theme: brand colour, rounded.
+    assert.equal(await page.evaluate(backgroundOf('.primary-cta')), 'rgb(15, 143, 110)');
+    await shoot(page, 'en-welcome');
+    await walkToComplete(page);
+    await shoot(page, 'en-complete');
+    await assertCleanPage(page);
+    await page.close();
+  });
+
+  it('walks a first installation in Chinese in dark mode and follows a live change of scheme', { timeout: walkTimeout }, async () => {
+    const page = await openWizard('?scenario=first&lang=zh', { dark: true });
+    assert.equal(await page.evaluate(`document.querySelector('.installer').dataset.theme`), 'dark');
+    assert.equal(await page.evaluate(backgroundOf('body')), 'rgb(20, 25, 24)');
+    assert.equal(await page.evaluate(`document.querySelector('.hero h1').textContent`), '安装 Quillon 桌面版');
+    await shoot(page, 'zh-dark-welcome');
+    await page.setColorScheme(false);
+    await page.waitFor(`document.querySelector('.installer').dataset.theme === 'light'`, 5000);
+    assert.equal(await page.evaluate(backgroundOf('body')), 'rgb(244, 247, 246)');
+    await page.setColorScheme(true);
+    await page.waitFor(`document.querySelector('.installer').dataset.theme === 'dark'`, 5000);
+    await walkToComplete(page);
+    await shoot(page, 'zh-dark-complete');
+    await assertCleanPage(page);
+    await page.close();
+  });
+
+  it('walks a download that reconnects on a narrow page, with the steps in one row', { timeout: walkTimeout }, async () => {
+    const page = await openWizard('?scenario=retry', { width: 470, height: 800 });
+    const tops = await page.evaluate(`[...document.querySelectorAll('.step-list li')].map((li) => Math.round(li.getBoundingClientRect().top))`);
+    assert.equal(tops.length, 6);
+    assert.equal(new Set(tops).size, 1, `steps in one row: ${tops}`);
+    assert.equal(await page.evaluate(`getComputedStyle(document.querySelector('.app-meta')).width`), '1px');
+    await shoot(page, 'narrow-welcome');
+    await page.click('.footer-actions .primary-cta');
+    await page.waitFor(`/Reconnecting|重连/.test(document.querySelector('.progress-heading')?.textContent ?? '')`, 30000);
+    await shoot(page, 'narrow-retry');
+    await page.waitFor(`!!document.querySelector('.complete-package')`, 45000);
+    // The footer wraps its buttons onto a line of their own, at the end.
+    const rows = await page.evaluate(`(() => {
+      const status = document.querySelector('.footer-status').getBoundingClientRect();
+      const actions = document.querySelector('.footer-actions').getBoundingClientRect();
+      return { statusBottom: status.bottom, actionsTop: actions.top, actionsRight: actions.right, width: innerWidth };
+    })()`);
+    assert.ok(rows.actionsTop >= rows.statusBottom, JSON.stringify(rows));
+    await shoot(page, 'narrow-complete');
+    await assertCleanPage(page);
+    await page.close();
+  });
+
+  it('verifies a package dropped on the welcome screen and shows it as the local package', { timeout: walkTimeout }, async () => {
+    const page = await openWizard('?lang=en');
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.items.add(new File(['MSIX'], 'Quillon-x64.msix'));
+      window.dispatchEvent(new DragEvent('dragover', { dataTransfer: data, cancelable: true }));
+      window.dispatchEvent(new DragEvent('drop', { dataTransfer: data, cancelable: true }));
+    });
+    await page.waitFor(`!!document.querySelector('.local-pkg-banner') && !!document.querySelector('[data-screen="verify"] .check-row[data-status="ok"]')`, 20000);
+    assert.match(await page.evaluate(`document.querySelector('.local-pkg-title').textContent`), /^Quillon-x64\.msix/);
+    assert.equal(await page.evaluate(sidebarStates), 'done,pending,pending,current,pending,pending');
+    assert.equal(await page.evaluate(`!!document.querySelector('.drop-overlay')`), false);
+    await shoot(page, 'en-dropped');
+    await assertCleanPage(page);
+    await page.close();
+  });
+});

@@ -1,59 +1,13 @@
 // The settings dialog walked in Debian's Chromium on the demonstration back end, from the built
 // documents served with the window's security policy. Screenshots of every page in both
 // languages go to QN_UI_SHOTS (or a folder under the system's temporary folder).
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launchChromium } from './chromium.mjs';
-import { serveDist } from './serve.mjs';
+import { useWalkWorld } from './walkWorld.mjs';
 
-const uiDir = dirname(dirname(fileURLToPath(import.meta.url)));
-const shots = process.env.QN_UI_SHOTS ?? join(tmpdir(), 'qn-ui-shots');
 const walkTimeout = 60000;
-
-let dist;
-let server;
-let browser;
-
-before(async () => {
-  dist = mkdtempSync(join(tmpdir(), 'qn-ui-dist-'));
-  execFileSync('npx', ['vite', 'build', '--outDir', dist, '--emptyOutDir', '--logLevel', 'error'], { cwd: uiDir, stdio: 'inherit', timeout: 120000 });
-  mkdirSync(shots, { recursive: true });
-  server = await serveDist(dist);
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-  if (dist) rmSync(dist, { recursive: true, force: true });
-});
-
-const countViolations = `window.__violations = [];
-  document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));`;
-
-async function openWizard(search) {
-  const page = await browser.newPage({ width: 940, height: 680 });
-  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: countViolations });
-  await page.goto(`${server.origin}/index.html${search}`);
-  await page.waitFor(`document.documentElement.dataset.uiReady === 'true' || document.getElementById('root').dataset.uiReady === 'true'`);
-  return page;
-}
-
-async function shoot(page, name) {
-  // The dialog's entrance animation settles first, so the picture shows the page at rest.
-  await new Promise((resolve) => setTimeout(resolve, 400));
-  writeFileSync(join(shots, `${name}.png`), await page.screenshot());
-}
-
-async function assertCleanPage(page) {
-  assert.deepEqual(await page.evaluate('window.__violations'), []);
-  assert.deepEqual(page.consoleErrors, []);
-}
+const { openWizard: openAt, shoot, assertCleanPage } = useWalkWorld();
+const openWizard = (search) => openAt(search, { height: 680 });
 
 // Marks the first element under `scope` whose own text is `text`, so it can be clicked like a
 // user clicks it: at its centre, with the mouse.

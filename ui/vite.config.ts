@@ -32,5 +32,7 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
+    // The Chromium walks under browser/ run with node's own test runner.
+    include: ['src/**/*.test.{ts,tsx}'],
   },
 });

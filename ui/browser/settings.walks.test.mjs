@@ -90,11 +90,14 @@ describe('the settings dialog', { timeout: walkTimeout * 6 }, () => {
       const counts = await page.evaluate(`document.querySelector('.diagnostics-counts').textContent`);
       assert.match(counts, lang === 'en' ? /^2 failed2 notes\d+ passed$/ : /^2 项未通过2 项提醒\d+ 项通过$/);
       const useFolder = lang === 'en' ? 'Use this folder' : '使用此目录';
-      const diskOffer = await page.evaluate(
-        (label) => [...document.querySelectorAll('.diagnostics-issues .diagnostics-item')].filter((item) => item.querySelector('.diagnostics-folder button')?.textContent === label).length,
+      const offeredOn = await page.evaluate(
+        (label) =>
+          [...document.querySelectorAll('.diagnostics-item')]
+            .filter((item) => item.querySelector('.diagnostics-folder button')?.textContent === label)
+            .map((item) => item.querySelector('strong').textContent),
         useFolder,
       );
-      assert.equal(diskOffer, 1);
+      assert.deepEqual(offeredOn, [lang === 'en' ? 'Disk Space' : '磁盘空间']);
       await shoot(page, `diagnose-${lang}`);
       await clickText(page, '.diagnostics-actions', lang === 'en' ? 'Issue summary preview' : '问题摘要预览');
       await page.waitFor(`document.querySelector('.feedback-preview textarea')?.value.startsWith('Quillon Installer v1.9.1')`);

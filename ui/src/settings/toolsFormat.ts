@@ -1,4 +1,5 @@
 import type { CacheEntry, ToolsOverview } from '../backend';
+import { packagePathIn } from '../store/rules';
 import { say } from './pairs';
 
 export interface HistoryEntry {
@@ -34,10 +35,10 @@ export function machineArch(appArch: string | undefined): 'x64' | 'arm64' {
   return appArch === 'aarch64' || appArch === 'arm64' ? 'arm64' : 'x64';
 }
 
-// The cached package as a path the native side accepts: the folder's own trailing separators
-// dropped, one backslash before the file.
+// The cached package as a path the native side accepts: the folder's trailing separators
+// dropped, then one separator of the kind the folder is written with.
 export function cachedPackagePath(directory: string, file: string): string {
-  return `${directory.replace(/[\\/]+$/, '')}\\${file}`;
+  return packagePathIn(directory.replace(/[\\/]+$/, ''), file);
 }
 
 const historyLabels: Record<string, [string, string]> = {

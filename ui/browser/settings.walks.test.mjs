@@ -30,6 +30,15 @@ async function clickText(page, scope, text) {
 }
 
 const dialog = '.settings-surface';
+const backgroundOf = (selector) => `getComputedStyle(document.querySelector('${selector}')).backgroundColor`;
+// A custom property's colour as the browser writes a computed background.
+const colourOf = (property) => `(() => {
+  const probe = document.body.appendChild(document.createElement('div'));
+  probe.style.background = 'var(${property})';
+  const colour = getComputedStyle(probe).backgroundColor;
+  probe.remove();
+  return colour;
+})()`;
 const dialogTitle = `document.querySelector('.settings-surface [data-screen-title]')?.textContent`;
 
 async function openSettings(page) {
@@ -87,6 +96,7 @@ describe('the settings dialog', { timeout: walkTimeout * 6 }, () => {
       await openSettings(page);
       await clickText(page, `${dialog} .tool-nav`, lang === 'en' ? 'Diagnostics' : '安装诊断');
       await page.waitFor(`document.querySelector('.diagnostics-summary')?.dataset.tone === 'danger'`);
+      assert.equal(await page.evaluate(backgroundOf('.diagnostics-summary')), await page.evaluate(colourOf('--danger-tint')));
       const counts = await page.evaluate(`document.querySelector('.diagnostics-counts').textContent`);
       assert.match(counts, lang === 'en' ? /^2 failed2 notes\d+ passed$/ : /^2 项未通过2 项提醒\d+ 项通过$/);
       const useFolder = lang === 'en' ? 'Use this folder' : '使用此目录';

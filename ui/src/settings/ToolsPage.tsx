@@ -63,8 +63,7 @@ export function ToolsPage({ page, installer, state, busy, setBusy, onClose }: To
 
   useEffect(() => {
     if (page !== 'upgrade') void runPane(() => installer.tools({ action: 'overview' }));
-    // The overview is read once per entry into the page.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // The overview is read once per entry into the page, not again when the locale changes.
   }, [page, installer]);
 
   const pane = { installer, state, busy, setBusy, runPane, onClose };

@@ -158,6 +158,17 @@ class WizardWalkTest : public WindowTest {
     return false;
   }
 
+  // While the update check still runs, the same place holds "Diagnostics": a click there opens
+  // the dialog, which Escape closes before the next try.
+  bool click_until(const std::string& window, int x, int y, std::string_view line) const {
+    for (int click = 0; click < 5; ++click) {
+      tool({"/usr/bin/xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+      if (wait_for_log(line, 5s)) return true;
+      key(window, "Escape");
+    }
+    return false;
+  }
+
   std::unique_ptr<world::World> world_;
 };
 
@@ -171,8 +182,7 @@ TEST_F(WizardWalkTest, EnterTakesTheStyledWizardFromTheCheckToAnInstalledPackage
   EXPECT_EQ(log_text().find("styled=false"), std::string::npos) << log_text();
 
   // "Step by step" is the first button of the footer's status area on the welcome screen.
-  tool({"/usr/bin/xdotool", "mousemove", "--window", window, "290", "591", "click", "1"});
-  ASSERT_TRUE(wait_for_log("[env] ", 20s)) << log_text();
+  ASSERT_TRUE(click_until(window, 290, 591, "[env] ")) << log_text();
   ASSERT_TRUE(enter_until(window, "[download] done")) << log_text();
   ASSERT_TRUE(enter_until(window, "[verify] ok")) << log_text();
   ASSERT_TRUE(enter_until(window, "[install] success (registered for current user)")) << log_text();

@@ -6,6 +6,7 @@
 #include "cmds/install_commands.hpp"
 #include "cmds/settings_commands.hpp"
 #include "cmds/shell_commands.hpp"
+#include "cmds/tools_command.hpp"
 #include "cmds/window_commands.hpp"
 
 namespace qn::cmds {
@@ -58,7 +59,7 @@ std::vector<CommandEntry> build_table() {
       {"check_self_update", k_async, {optional_flag("manual")}, nullptr},
       {"update_installer", k_async, {text("version")}, nullptr},
       {"open_repo_url", k_async, {text("target")}, open_repo_url},
-      {"tools_action", k_async, {text("action"), optional_text("arch"), optional_large("value")}, nullptr},
+      {"tools_action", k_async, {text("action"), optional_text("arch"), optional_large("value")}, tools_action_cmd},
   };
 }
 

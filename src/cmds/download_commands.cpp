@@ -14,6 +14,7 @@
 #include "download/download_state.hpp"
 #include "download/prepare_download.hpp"
 #include "download/start_result.hpp"
+#include "upkeep/cache_guards.hpp"
 
 namespace qn::cmds {
 namespace {
@@ -71,9 +72,7 @@ void pause_download(const Invocation& call) {
 void discard_package(const Invocation& call) {
   const std::optional<std::string> arch = *call.args.optional_text("arch");
   App& app = call.app;
-  if (auto idle = download::ensure_not_downloading(app); !idle) return call.reply.reject(idle.error());
-  // A chosen package or another account's cache is not this wizard's to throw away.
-  if (read_local_msix(app) || is_cross_account_admin(app)) return call.reply.reject(download::busy_error());
+  if (auto allowed = upkeep::ensure_cleanup_allowed(app); !allowed) return call.reply.reject(allowed.error());
   auto dir = resolve_pkg_dir(app);
   if (!dir) return call.reply.reject(dir.error());
   const std::optional<std::string_view> arch_text = arch ? std::optional<std::string_view>(*arch) : std::nullopt;

@@ -20,7 +20,6 @@
 namespace qn::download {
 namespace {
 
-constexpr std::uint64_t k_most_mib = 1024;
 constexpr Text k_internal{"后台任务异常退出", "Background task exited unexpectedly"};
 
 CmdError internal_error(std::string hint) { return CmdError{"INTERNAL", std::string(pick(k_internal)), std::move(hint)}; }
@@ -98,12 +97,14 @@ Result<std::uint64_t> download_chosen(DownloadCtx& ctx, const DownloadJob& job) 
 
 }  // namespace
 
-std::uint64_t speed_cap_from_settings(const nlohmann::json& settings) {
+std::uint64_t limit_mib_from_settings(const nlohmann::json& settings) {
   if (!settings.is_object()) return 0;
   const auto it = settings.find("limit_mib");
   if (it == settings.end() || !is_non_negative_integer(*it)) return 0;
-  return std::min(it->get<std::uint64_t>(), k_most_mib) * k_mib;
+  return std::min(it->get<std::uint64_t>(), k_most_limit_mib);
 }
+
+std::uint64_t speed_cap_from_settings(const nlohmann::json& settings) { return limit_mib_from_settings(settings) * k_mib; }
 
 Result<std::uint64_t> run_download(DownloadJob job) {
   if (job.released()) return std::unexpected(internal_error("the download job was already released"));

@@ -11,8 +11,14 @@
 
 namespace qn::download {
 
-// The cap in bytes per second: `limit_mib` (a non-negative integer, at most 1024) MiB; 0 (no
-// cap) for anything else.
+// The highest speed limit a user can set, in MiB per second.
+inline constexpr std::uint64_t k_most_limit_mib = 1024;
+
+// `limit_mib` when it is a non-negative integer, at most k_most_limit_mib; 0 (no cap) for
+// anything else.
+std::uint64_t limit_mib_from_settings(const nlohmann::json& settings);
+
+// The same cap in bytes per second.
 std::uint64_t speed_cap_from_settings(const nlohmann::json& settings);
 
 // Takes the job over and releases it (clearing `busy`) before it returns, so that the caller's

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2e_world.hpp"
+#include "invoke_script.hpp"
 #include "support/process.hpp"
 #include "support/sim_machine.hpp"
 #include "support/temp_dir.hpp"
@@ -27,17 +29,7 @@ json scenario() {
   };
 }
 
-struct Output {
-  int exit_code = -1;
-  std::vector<nlohmann::ordered_json> lines;
-
-  // The reply line of the command (the first one).
-  nlohmann::ordered_json reply(const std::string& command) const {
-    for (const auto& line : lines) {
-      if (line.value("reply", "") == command) return line;
-    }
-    return nullptr;
-  }
+struct Output : test::InvokeOutput {
   std::vector<std::string> sequence() const {
     std::vector<std::string> names;
     for (const auto& line : lines) {
@@ -55,34 +47,11 @@ class CommandFlowTest : public ::testing::Test {
  protected:
   CommandFlowTest() {
     machine_.enter();
-    world::World::Options options;
-    options.root = dir_.path() / "world";
-    options.scenario = scenario();
-    options.machine = machine_.root();
-    options.lifetime = std::chrono::seconds(120);
-    auto started = world::World::start(std::move(options));
-    if (!started) ADD_FAILURE() << started.error();
-    else world_ = std::move(*started);
+    world_ = test::start_e2e_world(machine_, dir_.path() / "world", scenario());
   }
 
   Output invoke(const std::vector<json>& script, const std::vector<std::string>& start_options = {}) {
-    std::string input;
-    for (const auto& line : script) input += line.dump() + "\n";
-    test::ProcessRecipe recipe;
-    recipe.argv = {QN_INVOKE_EXE};
-    recipe.argv.insert(recipe.argv.end(), start_options.begin(), start_options.end());
-    recipe.argv.push_back("--script=-");
-    recipe.env_set = machine_.env();
-    recipe.env_unset = {"HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy", "ALL_PROXY", "all_proxy"};
-    recipe.input = input;
-    recipe.limit = std::chrono::seconds(90);
-    const test::ProcessResult result = test::run_process(recipe);
-    Output out;
-    out.exit_code = result.exit_code;
-    std::istringstream lines(result.out);
-    for (std::string line; std::getline(lines, line);) out.lines.push_back(nlohmann::ordered_json::parse(line));
-    EXPECT_EQ(result.err, "");
-    return out;
+    return Output{test::run_invoke_script(machine_, QN_INVOKE_EXE, script, start_options)};
   }
 
   std::filesystem::path data_dir() const {

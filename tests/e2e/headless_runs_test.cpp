@@ -18,6 +18,7 @@
 #include "download/companion_files.hpp"
 #include "platform/named_objects.hpp"
 #include "support/process.hpp"
+#include "support/sha256sum_check.hpp"
 #include "support/sim_machine.hpp"
 #include "world.hpp"
 
@@ -232,10 +233,7 @@ TEST_F(HeadlessRuns, ExportedBundlePassesSha256sum) {
       << exported.out;
   const std::string prefix = "verified offline package ";
   const fs::path bundle = exported.out.substr(prefix.size(), exported.out.size() - prefix.size() - 1);
-  test::ProcessRecipe check;
-  check.argv = {"/usr/bin/sha256sum", "--strict", "-c", "SHA256SUMS.txt"};
-  check.cwd = bundle.string();
-  const auto checked = test::run_process(check);
+  const auto checked = test::check_sha256_sums(bundle);
   EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
   EXPECT_EQ(checked.out, "Quillon-x64.msix: OK\nQuillon-License.xml: OK\n");
 }

@@ -26,7 +26,8 @@ describe('the wizard in Chromium', () => {
     assert.equal(await page.evaluate(`document.querySelector('.installer').dataset.theme`), 'light');
     assert.equal(await page.evaluate(backgroundOf('.app-bar')), 'rgb(251, 253, 252)');
     // The window is shown only once the primary button carries the theme: brand colour, rounded.
-    assert.equal(await page.evaluate(backgroundOf('.primary-cta')), 'rgb(15, 143, 110)');
+    // The button turns from its disabled grey as the store becomes ready, over its 0.14 s fade.
+    await page.waitFor(`${backgroundOf('.primary-cta')} === 'rgb(15, 143, 110)'`, 1000);
     await shoot(page, 'en-welcome');
     await walkToComplete(page);
     await shoot(page, 'en-complete');

@@ -97,14 +97,12 @@ export function SettingsDialogBody({ entry, installer, state, busy, setBusy, onC
   };
   const back = () => (entry === 'settings' && page !== 'settings' ? go('settings') : onClose());
   const backLabel = entry === 'settings' ? t.settings.back : t.settings.cancel;
+  const base = { installer, state, busy, setBusy };
 
   if (page === 'diagnose') {
     return (
       <DiagnosticsPage
-        installer={installer}
-        state={state}
-        busy={busy}
-        setBusy={setBusy}
+        {...base}
         titleRef={titleRef}
         initialReport={report}
         onPreview={(kept) => {
@@ -120,10 +118,7 @@ export function SettingsDialogBody({ entry, installer, state, busy, setBusy, onC
   if (page === 'log') {
     return (
       <FeedbackPreviewPage
-        installer={installer}
-        state={state}
-        busy={busy}
-        setBusy={setBusy}
+        {...base}
         report={report}
         onBack={report ? () => go('diagnose') : onClose}
       />
@@ -162,9 +157,9 @@ export function SettingsDialogBody({ entry, installer, state, busy, setBusy, onC
       <AutoUpdatePage installer={installer} busy={busy} mode={modeChoice} setMode={setModeChoice} days={daysChoice} setDays={setDaysChoice} />
     ),
     uninstall: () => <UninstallPage installer={installer} removeData={removeData} setRemoveData={setRemoveData} />,
-    cache: () => <ToolsPage page="cache" installer={installer} state={state} busy={busy} setBusy={setBusy} onClose={onClose} />,
-    history: () => <ToolsPage page="history" installer={installer} state={state} busy={busy} setBusy={setBusy} onClose={onClose} />,
-    upgrade: () => <ToolsPage page="upgrade" installer={installer} state={state} busy={busy} setBusy={setBusy} onClose={onClose} />,
+    cache: () => <ToolsPage page="cache" {...base} onClose={onClose} />,
+    history: () => <ToolsPage page="history" {...base} onClose={onClose} />,
+    upgrade: () => <ToolsPage page="upgrade" {...base} onClose={onClose} />,
   };
 
   const primary: Partial<Record<SettingsPage, ReactNode>> = {

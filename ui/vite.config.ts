@@ -33,7 +33,7 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
-    // The page walks run in Chromium under node's own test runner (node --test browser/).
-    exclude: [...configDefaults.exclude, 'browser/**'],
+    // The Chromium walks under browser/ run with node's own test runner.
+    include: ['src/**/*.test.{ts,tsx}'],
   },
 });

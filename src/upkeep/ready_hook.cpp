@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "core/log_writer.hpp"
+#include "upkeep/ready_event.hpp"
 #include "upkeep/task_refresh.hpp"
 
 namespace qn::upkeep {
@@ -31,6 +32,8 @@ void start_refresh_thread(App& app) {
 
 void run_ready_hook_once(App& app) {
   if (g_ready_hook_ran.exchange(true)) return;
+  // A predecessor waiting in a self-update's hand-over learns first that this copy works.
+  signal_ready_event();
   start_refresh_thread(app);
 }
 

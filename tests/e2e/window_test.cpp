@@ -193,5 +193,53 @@ TEST_F(WizardWalkTest, EnterTakesTheStyledWizardFromTheCheckToAnInstalledPackage
   EXPECT_GE(colours_of_painted_window(window, "window-complete"), 64u);
 }
 
+// The settings dialog against the native side: after a download, the auto-update page switches
+// to "notify" by keyboard alone and the machine then holds the scheduled task; the diagnostics
+// and cache pages are kept as screenshots (QN_UI_SHOTS) for a person to read.
+TEST_F(WizardWalkTest, TheSettingsDialogSchedulesNotificationsAndShowsTheReportAndTheCache) {
+  ASSERT_TRUE(world_);
+  test::BackgroundProcess app(installer());
+  ASSERT_TRUE(wait_for_log("[ui] ready styled=true", 60s)) << log_text();
+  const std::string window = find_window(app.pid());
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(click_until(window, 290, 591, "[env] ")) << log_text();
+  ASSERT_TRUE(enter_until(window, "[download] done")) << log_text();
+  ASSERT_TRUE(wait_for_log("[verify] ok", 30s)) << log_text();
+
+  // The app bar's last button opens the dialog, whose title takes the focus; the Tab order is
+  // then the three tool buttons and the rows' buttons.
+  const auto open_settings = [&] {
+    std::this_thread::sleep_for(1000ms);
+    tool({"/usr/bin/xdotool", "mousemove", "--window", window, "895", "26", "click", "1"});
+    std::this_thread::sleep_for(1500ms);
+  };
+  const auto keys = [&](std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      key(window, name);
+      std::this_thread::sleep_for(250ms);
+    }
+  };
+  open_settings();
+  colours_of_painted_window(window, "window-settings");
+  keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Return"});
+  std::this_thread::sleep_for(1000ms);
+  keys({"Tab", "Down"});
+  colours_of_painted_window(window, "window-auto-update");
+  keys({"Tab", "Tab", "Tab", "Return"});
+  ASSERT_TRUE(wait_for_log("[auto] mode -> notify", 20s)) << log_text();
+  const std::string tasks = test::read_file(machine_.root() / "tasks.json");
+  EXPECT_NE(tasks.find("Quillon Installer AutoUpdate"), std::string::npos) << tasks;
+
+  std::this_thread::sleep_for(1000ms);
+  keys({"Tab", "Return"});
+  std::this_thread::sleep_for(8000ms);
+  colours_of_painted_window(window, "window-diagnose");
+  keys({"Escape"});
+  open_settings();
+  keys({"Tab", "Tab", "Return"});
+  std::this_thread::sleep_for(3000ms);
+  EXPECT_GE(colours_of_painted_window(window, "window-cache"), 64u);
+}
+
 }  // namespace
 }  // namespace qn

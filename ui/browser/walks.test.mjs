@@ -1,64 +1,16 @@
 // The wizard walked in Debian's Chromium on the demonstration back end, from the built
 // documents served with the window's security policy. Screenshots go to QN_UI_SHOTS (or a
 // folder under the system's temporary folder) for a person to look at.
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launchChromium } from './chromium.mjs';
-import { serveDist } from './serve.mjs';
+import { useWalkWorld } from './walkWorld.mjs';
 
-const uiDir = dirname(dirname(fileURLToPath(import.meta.url)));
-const shots = process.env.QN_UI_SHOTS ?? join(tmpdir(), 'qn-ui-shots');
 const walkTimeout = 60000;
-
-let dist;
-let server;
-let browser;
-
-before(async () => {
-  dist = mkdtempSync(join(tmpdir(), 'qn-ui-dist-'));
-  execFileSync('npx', ['vite', 'build', '--outDir', dist, '--emptyOutDir', '--logLevel', 'error'], { cwd: uiDir, stdio: 'inherit', timeout: 120000 });
-  mkdirSync(shots, { recursive: true });
-  server = await serveDist(dist);
-  browser = await launchChromium();
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-  if (dist) rmSync(dist, { recursive: true, force: true });
-});
-
-// Policy violations are counted from the first script on, so a walk sees any the page caused.
-const countViolations = `window.__violations = [];
-  document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI));`;
-
-async function openWizard(search, { width = 940, height = 620, dark = false } = {}) {
-  const page = await browser.newPage({ width, height, dark });
-  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: countViolations });
-  await page.goto(`${server.origin}/index.html${search}`);
-  await page.waitFor(`document.getElementById('root').dataset.uiReady === 'true'`);
-  return page;
-}
-
-// The kit's buttons fade between states; a picture is taken once they have settled.
-async function shoot(page, name) {
-  await new Promise((resolve) => setTimeout(resolve, 400));
-  writeFileSync(join(shots, `${name}.png`), await page.screenshot());
-}
+const { openWizard, shoot, assertCleanPage } = useWalkWorld();
 
 const sidebarStates = `[...document.querySelectorAll('.step-list li')].map((li) => li.dataset.state).join(',')`;
 const footerStatus = `document.querySelector('.footer-status').textContent`;
 const backgroundOf = (selector) => `getComputedStyle(document.querySelector('${selector}')).backgroundColor`;
-
-async function assertCleanPage(page) {
-  assert.deepEqual(await page.evaluate('window.__violations'), []);
-  assert.deepEqual(page.consoleErrors, []);
-}
 
 async function walkToComplete(page) {
   await page.click('.footer-actions .primary-cta');

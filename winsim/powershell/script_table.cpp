@@ -15,6 +15,8 @@
 #include "scheduler_scripts.hpp"
 #include "start_elevated_script.hpp"
 #include "toast_script.hpp"
+#include "update_handover_script.hpp"
+#include "upkeep/handover_script.hpp"
 
 namespace winsim::powershell {
 namespace {
@@ -38,6 +40,7 @@ constexpr std::array k_recognisers = {
     ScriptRecogniser{"user-sid", k_user_sid_marker, print_user_sid},
     ScriptRecogniser{"remove-legacy-task", k_legacy_task_marker, remove_legacy_task},
     ScriptRecogniser{"show-toast", k_toast_marker, show_toast},
+    ScriptRecogniser{"update-handover", qn::upkeep::k_handover_script_marker, run_update_handover},
 };
 
 }  // namespace

@@ -1,30 +1,33 @@
-import { Button, Dialog, DialogActions, DialogBody, DialogSurface, DialogTitle } from '@fluentui/react-components';
+import { useState } from 'react';
+import { Dialog, DialogSurface } from '@fluentui/react-components';
 import type { InstallerStore } from '../store/InstallerStore';
 import type { UiState } from '../store/types';
-import type { DialogEntry } from '../view/footerActions';
+import { SettingsDialogBody } from './SettingsDialogBody';
+import type { SettingsEntry } from './pages';
+import './settings.css';
 
 export interface SettingsDialogProps {
   open: boolean;
-  entry: DialogEntry;
+  entry: SettingsEntry;
   installer: InstallerStore;
   state: UiState;
   onClose: () => void;
 }
 
-// Stands in until the dialog's pages exist: it opens on the page asked for and closes again.
-export function SettingsDialog({ open, entry, installer, onClose }: SettingsDialogProps) {
-  const t = installer.strings.settings;
+// The window unmounts the dialog to close it, so every opening starts from fresh state.
+export function SettingsDialog({ open, entry, installer, state, onClose }: SettingsDialogProps) {
+  const [busy, setBusy] = useState(false);
   return (
-    <Dialog open={open} onOpenChange={(_, data) => (data.open ? undefined : onClose())}>
-      <DialogSurface className="settings-surface" data-entry={entry}>
-        <DialogBody>
-          <DialogTitle>{t.titles[entry]}</DialogTitle>
-          <DialogActions>
-            <Button appearance="primary" onClick={onClose}>
-              {t.done}
-            </Button>
-          </DialogActions>
-        </DialogBody>
+    <Dialog
+      open={open}
+      modalType="modal"
+      onOpenChange={(_event, data) => {
+        // A running action must finish where the user can see its outcome.
+        if (!data.open && !busy) onClose();
+      }}
+    >
+      <DialogSurface className="settings-surface">
+        <SettingsDialogBody entry={entry} installer={installer} state={state} busy={busy} setBusy={setBusy} onClose={onClose} />
       </DialogSurface>
     </Dialog>
   );

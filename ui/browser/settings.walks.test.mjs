@@ -72,7 +72,7 @@ describe('the settings dialog', { timeout: walkTimeout * 6 }, () => {
     await titleIs(page, 'Download Folder & Offline Cache');
     await page.waitFor(`document.activeElement?.tagName === 'INPUT'`);
     await page.evaluate(`document.activeElement.select()`);
-    await page.send('Input.insertText', { text: 'downloads' });
+    await page.insertText('downloads');
     await page.press('Enter');
     await page.waitFor(`document.querySelector('.settings-surface .fui-MessageBar')?.textContent.includes('Please enter an absolute path')`);
     assert.equal(await page.evaluate(`document.querySelector('#directory-form input').value`), 'downloads');

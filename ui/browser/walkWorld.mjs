@@ -57,7 +57,7 @@ export function useWalkWorld() {
 
   async function openWizard(search, { width = 940, height = 620, dark = false } = {}) {
     const page = await browser.newPage({ width, height, dark });
-    await page.send('Page.addScriptToEvaluateOnNewDocument', { source: countViolations });
+    await page.addInitScript(countViolations);
     await page.goto(`${server.origin}/index.html${search}`);
     await page.waitFor(`document.getElementById('root').dataset.uiReady === 'true'`);
     return page;

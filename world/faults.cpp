@@ -10,9 +10,9 @@
 namespace qn::world {
 namespace {
 
-constexpr std::array<std::string_view, 10> k_endpoint_patterns = {
-    "cdn.head", "cdn.get", "cdn.package", "cdn.license", "catalog", "content.select", "content.files",
-    "content",  "delivery", "any"};
+constexpr std::array<std::string_view, 13> k_endpoint_patterns = {
+    "cdn.head", "cdn.get",         "cdn.package", "cdn.license", "catalog",   "content.select", "content.files",
+    "content",  "delivery",        "any",         "releases.latest", "repo.latest", "repo.file"};
 
 bool endpoint_matches(std::string_view pattern, Endpoint endpoint) {
   if (pattern == "any") return true;
@@ -177,6 +177,9 @@ std::string_view endpoint_name(Endpoint endpoint) {
     case Endpoint::content_select: return "content.select";
     case Endpoint::content_files: return "content.files";
     case Endpoint::delivery: return "delivery";
+    case Endpoint::releases_latest: return "releases.latest";
+    case Endpoint::repo_latest: return "repo.latest";
+    case Endpoint::repo_file: return "repo.file";
     case Endpoint::other: return "other";
   }
   return "other";

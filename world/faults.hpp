@@ -15,7 +15,19 @@
 namespace qn::world {
 
 // The endpoints a fault can name.
-enum class Endpoint { cdn_head, cdn_get, cdn_license, catalog, content_select, content_files, delivery, other };
+enum class Endpoint {
+  cdn_head,
+  cdn_get,
+  cdn_license,
+  catalog,
+  content_select,
+  content_files,
+  delivery,
+  releases_latest,
+  repo_latest,
+  repo_file,
+  other
+};
 
 std::string_view endpoint_name(Endpoint endpoint);
 

@@ -40,6 +40,8 @@ HostRole role_of(std::string_view host) {
   if (name == sources::k_vendor_cdn_host) return HostRole::vendor_cdn;
   if (name == sources::k_store_catalog_host) return HostRole::store_catalog;
   if (name == sources::k_store_content_host) return HostRole::store_content;
+  if (name == sources::k_releases_host) return HostRole::releases;
+  if (url_host(sources::k_repo_page) == name) return HostRole::repo;
   if (name == sources::k_store_download_host ||
       ends_with(name, std::string(".") + std::string(sources::k_store_delivery_domain))) {
     return HostRole::store_delivery;

@@ -7,7 +7,7 @@
 
 namespace qn::world {
 
-enum class HostRole { vendor_cdn, store_catalog, store_content, store_delivery, other };
+enum class HostRole { vendor_cdn, store_catalog, store_content, store_delivery, releases, repo, other };
 
 HostRole role_of(std::string_view host);
 

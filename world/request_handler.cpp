@@ -8,6 +8,7 @@
 #include "file_io.hpp"
 #include "host_roles.hpp"
 #include "platform/ascii_case.hpp"
+#include "release_service.hpp"
 #include "store_answers.hpp"
 
 namespace qn::world {
@@ -50,6 +51,7 @@ struct Target {
   std::string product_id;  // catalogue
   std::string content_id;  // content service
   std::string version;     // file list
+  std::string release_file;  // "VERSION/NAME" of a repository download
 };
 
 Target classify(const ServedState& state, const std::string& host, const httplib::Request& req) {
@@ -96,6 +98,16 @@ Target classify(const ServedState& state, const std::string& host, const httplib
           target.package = found->second;
           target.facts.arch = state.packages.at(found->second).arch;
         }
+      }
+      break;
+    case HostRole::releases:
+      if (get && is_latest_query(path, req.get_param_value("installer"))) target.facts.endpoint = Endpoint::releases_latest;
+      break;
+    case HostRole::repo:
+      if (get && is_repo_latest_page(path)) target.facts.endpoint = Endpoint::repo_latest;
+      if (auto file = release_file_of(path); get && file) {
+        target.facts.endpoint = Endpoint::repo_file;
+        target.release_file = file->first + "/" + file->second;
       }
       break;
     case HostRole::other:
@@ -171,6 +183,25 @@ int answer(const ServedState& state, const Target& target, const httplib::Reques
         answer_not_found(res, "content version not found");
       }
       return res.status;
+    case Endpoint::releases_latest:
+      if (!state.scenario.releases.latest) break;
+      answer_json(res, *state.scenario.releases.latest, effects);
+      return res.status;
+    case Endpoint::repo_latest:
+      if (!state.scenario.releases.tag) break;
+      res.status = 302;
+      res.set_header("Location", repo_tag_url(*state.scenario.releases.tag));
+      return res.status;
+    case Endpoint::repo_file:
+      if (auto found = state.release_files.find(target.release_file); found != state.release_files.end()) {
+        const ServedReleaseFile& file = found->second;
+        FileServing serving{.source = {.path = file.path, .bytes = file.bytes, .size = file.size},
+                            .facts = {.size = file.size, .etag = std::nullopt, .ranges = true},
+                            .content_type = "application/octet-stream",
+                            .headers = {}};
+        return answer_file(req, res, serving, effects, stop);
+      }
+      break;
     case Endpoint::other:
       break;
   }

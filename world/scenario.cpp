@@ -254,6 +254,7 @@ std::expected<Scenario, std::string> parse_scenario(const nlohmann::json& docume
   const Json* cdn = fields.raw("cdn");
   const Json* store = fields.raw("store");
   const Json* faults = fields.raw("faults");
+  const Json* releases = fields.raw("releases");
   auto extra_hosts = text_list(fields.raw("extra_hosts"), "\"extra_hosts\"");
   if (auto done = fields.finish(); !done) return std::unexpected(done.error());
   if (!extra_hosts) return std::unexpected(extra_hosts.error());
@@ -276,6 +277,11 @@ std::expected<Scenario, std::string> parse_scenario(const nlohmann::json& docume
   }
   if (store) {
     if (auto parsed = parse_store(*store, scenario); !parsed) return std::unexpected(parsed.error());
+  }
+  if (releases) {
+    auto parsed = parse_releases(*releases);
+    if (!parsed) return std::unexpected(parsed.error());
+    scenario.releases = std::move(*parsed);
   }
   if (faults && !faults->is_array()) return std::unexpected("\"faults\" must be a list");
   for (const auto& item : faults ? *faults : Json::array()) {

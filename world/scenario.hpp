@@ -14,6 +14,7 @@
 
 #include "faults.hpp"
 #include "msix_builder.hpp"
+#include "release_service.hpp"
 #include "signing_identity.hpp"
 
 namespace qn::world {
@@ -81,6 +82,7 @@ struct Scenario {
   std::map<std::string, CdnEntry> cdn;  // by architecture
   std::optional<LicenseRecipe> license;
   StoreRecipe store;
+  ReleaseRecipe releases;
   std::vector<std::string> extra_hosts;
   std::vector<Fault> faults;
 };

@@ -83,8 +83,23 @@ std::string made_up_url(const std::string& content_id, const std::string& versio
                      token.substr(16, 4), token.substr(20, 12), token.substr(32, 32));
 }
 
+std::expected<ServedReleaseFile, std::string> serve_release_file(const ReleaseFile& file, const fs::path& root) {
+  ServedReleaseFile served;
+  if (file.text) {
+    served.bytes = std::make_shared<const std::string>(*file.text);
+    served.size = served.bytes->size();
+    return served;
+  }
+  served.path = file.file->is_absolute() ? *file.file : root / *file.file;
+  std::error_code error;
+  served.size = fs::file_size(*served.path, error);
+  if (error) return std::unexpected(error.message());
+  return served;
+}
+
 void collect_hosts(ServedState& state) {
-  std::set<std::string> hosts = {vendor_cdn_host(), store_catalog_host(), store_content_host(), store_download_host()};
+  std::set<std::string> hosts = {vendor_cdn_host(), store_catalog_host(), store_content_host(), store_download_host(),
+                                 releases_host(),   repo_host()};
   auto add_url = [&](const std::string& url) {
     if (auto host = url_host(url)) {
       hosts.insert(*host);
@@ -128,6 +143,13 @@ std::expected<std::shared_ptr<const ServedState>, std::string> prepare_served_st
       auto bytes = read_file_capped(path, k_license_cap);
       if (!bytes) return std::unexpected("licence: " + bytes.error());
       state->license = *bytes;
+    }
+  }
+  for (const auto& [version, names] : scenario.releases.files) {
+    for (const auto& [name, file] : names) {
+      auto served = serve_release_file(file, root);
+      if (!served) return std::unexpected(fmt::format("release file {}/{}: {}", version, name, served.error()));
+      state->release_files[version + "/" + name] = std::move(*served);
     }
   }
   state->scenario = std::move(scenario);

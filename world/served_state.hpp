@@ -26,12 +26,20 @@ struct ServedPackage {
   std::string full_name;  // Name_Version_Arch__PublisherId, as the Store names it
 };
 
+// A release file ready to serve: in memory (a text) or on disk.
+struct ServedReleaseFile {
+  std::optional<std::filesystem::path> path;
+  std::shared_ptr<const std::string> bytes;
+  std::uint64_t size = 0;
+};
+
 struct ServedState {
   Scenario scenario;
   std::map<std::string, ServedPackage> packages;
   std::map<std::string, std::vector<std::string>> file_urls;  // content id -> URL of each file
   std::map<std::string, std::string> delivery_paths;          // path on a delivery host -> package key
   std::optional<std::string> license;
+  std::map<std::string, ServedReleaseFile> release_files;  // "VERSION/NAME"
   std::vector<std::string> hosts;  // sorted, without duplicates
 };
 

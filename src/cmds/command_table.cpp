@@ -4,6 +4,7 @@
 #include "cmds/diagnostics_commands.hpp"
 #include "cmds/download_commands.hpp"
 #include "cmds/install_commands.hpp"
+#include "cmds/self_update_commands.hpp"
 #include "cmds/settings_commands.hpp"
 #include "cmds/shell_commands.hpp"
 #include "cmds/window_commands.hpp"
@@ -55,8 +56,8 @@ std::vector<CommandEntry> build_table() {
       {"check_update", k_async, {optional_flag("fresh")}, check_update_cmd},
       {"get_auto_update", k_async, {}, nullptr},
       {"set_auto_update", k_async, {text("mode"), optional_small("days")}, nullptr},
-      {"check_self_update", k_async, {optional_flag("manual")}, nullptr},
-      {"update_installer", k_async, {text("version")}, nullptr},
+      {"check_self_update", k_async, {optional_flag("manual")}, check_self_update_cmd},
+      {"update_installer", k_async, {text("version")}, update_installer_cmd},
       {"open_repo_url", k_async, {text("target")}, open_repo_url},
       {"tools_action", k_async, {text("action"), optional_text("arch"), optional_large("value")}, nullptr},
   };

@@ -21,14 +21,6 @@ CmdError ps_failed(const std::string& start_failure) {
   return CmdError{"PS_FAILED", std::string(pick(k_ps_failed_message)), pick_format(k_ps_failed_hint, start_failure)};
 }
 
-// The bare name is looked up on the absolute PATH entries only: never the current folder or
-// our own, where anybody who can write there could plant a powershell.exe.
-std::expected<fs::path, platform::StartError> resolve_executable() {
-  fs::path path = powershell_path();
-  if (path.is_absolute()) return path;
-  return platform::find_program_on_path(path.string());
-}
-
 // A profile, an interactive prompt or a machine policy must not change what the script does;
 // the module path is rebuilt by the child, so that ours cannot lead it to other modules.
 platform::ProcessLaunch powershell_launch(fs::path executable, std::string_view script) {
@@ -54,8 +46,16 @@ fs::path powershell_path() {
   return fs::path(k_bare_name);
 }
 
+// The bare name is looked up on the absolute PATH entries only: never the current folder or
+// our own, where anybody who can write there could plant a powershell.exe.
+std::expected<fs::path, platform::StartError> resolve_powershell_executable() {
+  fs::path path = powershell_path();
+  if (path.is_absolute()) return path;
+  return platform::find_program_on_path(path.string());
+}
+
 Result<ProcessOutput> run_powershell(std::string_view script) {
-  auto executable = resolve_executable();
+  auto executable = resolve_powershell_executable();
   if (!executable) return std::unexpected(ps_failed(executable.error().text));
   auto output = platform::run_and_capture(powershell_launch(std::move(*executable), script));
   if (!output) return std::unexpected(ps_failed(output.error().text));

@@ -17,6 +17,9 @@ using ProcessOutput = platform::ProcessOutput;
 // the bare name powershell.exe, which the runner looks up on the absolute PATH entries.
 std::filesystem::path powershell_path();
 
+// powershell_path(), a bare name looked up on the absolute PATH entries.
+std::expected<std::filesystem::path, platform::StartError> resolve_powershell_executable();
+
 // Runs the script with -NoProfile -NonInteractive -ExecutionPolicy Bypass -Command, no
 // console window, no inherited PSModulePath and empty standard input, and waits for it
 // without a time limit. Only a child that cannot be started is an error (PS_FAILED); any

@@ -51,4 +51,11 @@ std::string debug_quote(std::string_view text) {
   return out;
 }
 
+bool is_hex_text(std::string_view text) {
+  for (const char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
 }  // namespace qn

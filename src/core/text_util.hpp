@@ -21,4 +21,7 @@ using platform::equals_ascii_ci;
 // backslashes and control characters.
 std::string debug_quote(std::string_view text);
 
+// Only the hexadecimal digits 0-9, a-f and A-F (an empty text too).
+bool is_hex_text(std::string_view text);
+
 }  // namespace qn

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qn::platform {
@@ -20,6 +21,9 @@ struct ProcessLaunch {
   // Variables taken out of the child's copy of our environment; names compare ignoring
   // ASCII case, as Windows names do.
   std::vector<std::string> env_remove;
+  // Variables set in the child after the removals; one of our own of the same name (ignoring
+  // ASCII case) gives way to it.
+  std::vector<std::pair<std::string, std::string>> env_set = {};
 };
 
 // The child could not be started at all (as opposed to a child that ran and failed).

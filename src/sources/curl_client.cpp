@@ -138,6 +138,10 @@ class CurlHttpClient final : public HttpClient {
       const HttpHead& head = transfer->head();
       const auto location = head.header("location");
       if (!is_redirect_status(head.status) || !location) break;
+      if (config_.max_redirects == std::size_t{0}) break;
+      if (config_.max_redirects && requested.size() > *config_.max_redirects) {
+        return std::unexpected(transport(fmt::format("request to {} failed: too many redirects", hop.host)));
+      }
       auto next = url->join(*location);
       if (!next) break;  // an unusable Location: the redirect answer is the answer
       const std::string target = next->text();

@@ -23,6 +23,9 @@ struct CurlClientConfig {
   bool http1_only = true;                                    // otherwise HTTP/2 when the server offers it
   std::optional<std::string> user_agent;
   RedirectRule redirects = RedirectRule::general;
+  // none: every redirect that passes the rule is followed; 0: a redirect answer is the answer;
+  // N: more than N redirects fail the request.
+  std::optional<std::size_t> max_redirects = std::nullopt;
 };
 
 // The error is the failure text of the build.

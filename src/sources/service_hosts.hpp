@@ -23,6 +23,9 @@
 #ifndef QN_HOST_RELEASES
 #define QN_HOST_RELEASES "releases.vemnu.invalid"
 #endif
+#ifndef QN_REPO_PAGE
+#define QN_REPO_PAGE "https://git.vemnu.invalid/vemnu/quillon-installer"
+#endif
 
 namespace qn::sources {
 
@@ -30,6 +33,9 @@ inline constexpr std::string_view k_vendor_cdn_host = QN_HOST_VENDOR_CDN;
 inline constexpr std::string_view k_store_catalog_host = QN_HOST_STORE_CATALOG;
 inline constexpr std::string_view k_store_content_host = QN_HOST_STORE_CONTENT;
 inline constexpr std::string_view k_releases_host = QN_HOST_RELEASES;
+// The assistant's repository (scheme, host and path): its latest-release page and the release
+// download folders hang below it.
+inline constexpr std::string_view k_repo_page = QN_REPO_PAGE;
 
 // Store delivery trust rules: a trusted delivery host ends with "." and the domain; the
 // download host lies inside it. Hosts containing a plain-HTTP family marker serve packages

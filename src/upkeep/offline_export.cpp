@@ -17,6 +17,7 @@
 #include "install/offline_license.hpp"
 #include "install/package_verification.hpp"
 #include "install/staging_folder.hpp"
+#include "upkeep/staging_dir.hpp"
 #include "platform/file_attributes.hpp"
 #include "platform/files.hpp"
 #include "platform/no_replace_rename.hpp"
@@ -27,39 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int k_name_attempts = 64;
-
 CmdError missing_package_error() { return file_error(std::make_error_code(std::errc::no_such_file_or_directory)); }
 
-// The staging folder and everything in it go unless the bundle got its final name.
-class Staging {
- public:
-  static Result<Staging> create(const fs::path& pkg_dir) {
-    for (int attempt = 0; attempt < k_name_attempts; ++attempt) {
-      auto path = pkg_dir / fmt::format("{}{}", k_staging_prefix, random_name_part());
-      std::error_code error;
-      // True only when this call made the folder: an existing entry of that name, a link
-      // included, is never reused.
-      if (fs::create_directory(path, error)) return Staging(std::move(path));
-      if (error) return std::unexpected(file_error(error));
-    }
-    return std::unexpected(file_error(std::make_error_code(std::errc::file_exists)));
-  }
-  ~Staging() {
-    if (!path_.empty()) (void)platform::remove_tree(path_);
-  }
-  Staging(Staging&& other) noexcept : path_(std::exchange(other.path_, {})) {}
-  Staging& operator=(Staging&&) = delete;
-  Staging(const Staging&) = delete;
-  Staging& operator=(const Staging&) = delete;
-
-  const fs::path& path() const { return path_; }
-  void keep() { path_.clear(); }
-
- private:
-  explicit Staging(fs::path path) : path_(std::move(path)) {}
-  fs::path path_;
-};
 
 Result<void> write_new_file(const fs::path& path, std::string_view content) {
   auto file = platform::create_new_file(path);
@@ -96,7 +66,7 @@ Result<std::string> write_bundle_texts(const fs::path& staging, const fs::path& 
   return name;
 }
 
-Result<fs::path> name_bundle(const Staging& staging, std::string_view arch) {
+Result<fs::path> name_bundle(const StagingDir& staging, std::string_view arch) {
   const fs::path folder = staging.path().parent_path();
   const fs::path target =
       folder / bundle_folder_name(arch, unix_now(), offline_suffix(staging.path().filename().string()));
@@ -120,7 +90,7 @@ Result<nlohmann::json> export_offline_bundle(App& app, std::string_view arch) {
   const fs::path package = pkg_dir / package_name;
   QN_TRY(require_cached_package(package));
 
-  auto staging = QN_TRY(Staging::create(pkg_dir));
+  auto staging = QN_TRY(StagingDir::create(pkg_dir, k_staging_prefix));
   const fs::path copy = staging.path() / package_name;
   if (auto copied = copy_to_new_file(package, copy); !copied) return std::unexpected(file_error(copied.error()));
   auto side = QN_TRY(copy_checksum_companion(package, staging.path()));

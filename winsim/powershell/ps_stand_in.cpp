@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <span>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -10,6 +11,7 @@
 
 #include "exit_status.hpp"
 #include "script_table.hpp"
+#include "update_handover_script.hpp"
 #include "sim_store.hpp"
 #include "state/faults.hpp"
 
@@ -23,14 +25,20 @@ namespace sim = qn::platform::sim;
 // The product always starts PowerShell this way; the script follows as the last argument.
 constexpr std::string_view k_fixed_args[] = {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
                                              "-Command"};
-constexpr std::size_t k_fixed_count = std::size(k_fixed_args);
+// The self-update's hand-over script alone runs without an execution-policy argument.
+constexpr std::string_view k_handover_args[] = {"-NoProfile", "-NonInteractive", "-Command"};
 
-bool has_fixed_prefix(const std::vector<std::string>& args) {
-  if (args.size() != k_fixed_count + 1) return false;
-  for (std::size_t i = 0; i < k_fixed_count; ++i) {
-    if (args[i] != k_fixed_args[i]) return false;
+bool has_prefix(const std::vector<std::string>& args, std::span<const std::string_view> prefix) {
+  if (args.size() != prefix.size() + 1) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (args[i] != prefix[i]) return false;
   }
   return true;
+}
+
+bool has_fixed_prefix(const std::vector<std::string>& args) {
+  if (has_prefix(args, k_fixed_args)) return !is_update_handover_script(args.back());
+  return has_prefix(args, k_handover_args) && is_update_handover_script(args.back());
 }
 
 // Windows environment names ignore case, so any spelling counts.
@@ -103,7 +111,8 @@ int run_stand_in(const std::string& program, const std::vector<std::string>& arg
     std::string joined;
     for (const auto& arg : args) joined += fmt::format(" [{}]", arg);
     return refuse("the call does not have the arguments -NoProfile -NonInteractive -ExecutionPolicy Bypass "
-                  "-Command <script>:" + joined);
+                  "-Command <script> (or, for the hand-over script alone, -NoProfile -NonInteractive -Command "
+                  "<script>):" + joined);
   }
   if (!recogniser) return refuse(fmt::format("does not know this script ({}):\n{}", recogniser.error(), script));
 

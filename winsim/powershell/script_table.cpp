@@ -13,6 +13,8 @@
 #include "removal_scripts.hpp"
 #include "resolve_path_script.hpp"
 #include "start_elevated_script.hpp"
+#include "update_handover_script.hpp"
+#include "upkeep/handover_script.hpp"
 
 namespace winsim::powershell {
 namespace {
@@ -33,6 +35,7 @@ constexpr std::array k_recognisers = {
     ScriptRecogniser{"add-provisioned-package", k_add_provisioned_marker, add_provisioned_package},
     ScriptRecogniser{"ps-components", k_components_marker, check_ps_components},
     ScriptRecogniser{"self-signature", k_self_signature_marker, check_self_signature},
+    ScriptRecogniser{"update-handover", qn::upkeep::k_handover_script_marker, run_update_handover},
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/env.hpp"
+#include "session_namespace.hpp"
 #include "sim_store.hpp"
 
 namespace qn::platform {
@@ -23,20 +24,6 @@ namespace {
 // A hand-over carries a few arguments and a folder; anything larger is not ours.
 constexpr size_t k_max_handover_bytes = 64 * 1024;
 constexpr int k_handover_timeout_ms = 2000;
-
-// Named objects live in the user's session on Windows. Here they are abstract Unix socket
-// names, which vanish with the process that bound them; the name carries the uid, and the
-// simulated machine's folder when there is one, so that separate simulated machines (and
-// tests running side by side) never see each other's objects.
-std::string session_namespace() {
-  std::string scope = "host";
-  if (auto machine = sim::root()) {
-    std::error_code error;
-    auto canonical = std::filesystem::weakly_canonical(*machine, error);
-    scope = fmt::format("{:016x}", std::hash<std::string>{}(error ? machine->string() : canonical.string()));
-  }
-  return fmt::format("qn.{}.{}", ::getuid(), scope);
-}
 
 std::string errno_text(std::string_view what) { return fmt::format("{}: {}", what, std::strerror(errno)); }
 

@@ -99,8 +99,10 @@ CStringArray child_environment(const ProcessLaunch& launch, const std::vector<st
     const std::string_view name = text.substr(0, text.find('='));
     bool removed = false;
     for (const auto& unwanted : launch.env_remove) removed = removed || equals_ascii_ci(name, unwanted);
+    for (const auto& set : launch.env_set) removed = removed || equals_ascii_ci(name, set.first);
     if (!removed) texts.emplace_back(text);
   }
+  for (const auto& [name, value] : launch.env_set) texts.push_back(name + "=" + value);
   return CStringArray(std::move(texts));
 }
 
@@ -294,6 +296,9 @@ void report_errno(int report_fd) {
   ::dup2(start.null_device.get(), STDIN_FILENO);
   ::dup2(start.null_device.get(), STDOUT_FILENO);
   ::dup2(start.null_device.get(), STDERR_FILENO);
+  // A program that outlives us keeps none of our descriptors (a listening socket or a lock held
+  // open past our end would be taken for us). The report pipe closes at exec as well.
+  ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);

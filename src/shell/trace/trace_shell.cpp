@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "platform/env.hpp"
 
@@ -27,9 +28,13 @@ struct WindowRecord {
 
 class TraceShell final : public Shell {
  public:
-  TraceShell(const AppContext& context, std::optional<std::string> trace_path,
-             std::optional<std::chrono::milliseconds> close_after)
-      : trace_path_(std::move(trace_path)), close_after_(close_after), started_(Clock::now()) {
+  TraceShell(App& app, const AppContext& context, std::optional<std::string> trace_path,
+             std::optional<std::chrono::milliseconds> close_after, std::optional<std::chrono::milliseconds> styled_after)
+      : app_(app),
+        trace_path_(std::move(trace_path)),
+        close_after_(close_after),
+        styled_after_(styled_after),
+        started_(Clock::now()) {
     for (const auto& window : context.windows) {
       windows_[window.label] = WindowRecord{window.visible, false, false, window.title};
       trace({{"call", "create_window"},
@@ -92,6 +97,7 @@ class TraceShell final : public Shell {
 
   int run_event_loop() override {
     trace({{"call", "run_event_loop"}});
+    if (styled_after_) play_page_start();
     const bool closes = close_after_.has_value();
     const auto deadline = Clock::now() + close_after_.value_or(std::chrono::milliseconds(0));
     std::unique_lock lock(mutex_);
@@ -116,6 +122,24 @@ class TraceShell final : public Shell {
   }
 
  private:
+  // The page's start-up as the interface makes it: show_window at once, then show_window with
+  // styled true once the theme has painted. There is no page here, so the shell stands in.
+  void play_page_start() {
+    post([this] { invoke_page_command("show_window", nlohmann::json::object()); });
+    const auto delay = *styled_after_;
+    std::thread([this, delay] {
+      std::this_thread::sleep_for(delay);
+      post([this] { invoke_page_command("show_window", {{"styled", true}}); });
+    }).detach();
+  }
+
+  void invoke_page_command(const std::string& command, nlohmann::json args) {
+    trace({{"call", "invoke"}, {"command", command}, {"args", args}});
+    if (const CommandHandler& handler = app_.command_handler()) {
+      handler(app_, command, std::move(args), [](bool, nlohmann::ordered_json) {});
+    }
+  }
+
   void post(std::function<void()> task) {
     {
       std::lock_guard lock(mutex_);
@@ -154,8 +178,10 @@ class TraceShell final : public Shell {
     ::close(fd);
   }
 
+  App& app_;
   std::optional<std::string> trace_path_;
   std::optional<std::chrono::milliseconds> close_after_;
+  std::optional<std::chrono::milliseconds> styled_after_;
   Clock::time_point started_;
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -164,8 +190,8 @@ class TraceShell final : public Shell {
   std::optional<int> exit_code_;
 };
 
-std::optional<std::chrono::milliseconds> read_close_after() {
-  auto text = platform::get_env("QNSIM_SHELL_CLOSE_AFTER_MS");
+std::optional<std::chrono::milliseconds> read_ms(const char* name) {
+  auto text = platform::get_env(name);
   if (!text || text->empty()) return std::nullopt;
   try {
     return std::chrono::milliseconds(std::stoll(*text));
@@ -176,10 +202,11 @@ std::optional<std::chrono::milliseconds> read_close_after() {
 
 }  // namespace
 
-std::expected<std::unique_ptr<Shell>, std::string> create_trace_shell(App&, const AppContext& context) {
+std::expected<std::unique_ptr<Shell>, std::string> create_trace_shell(App& app, const AppContext& context) {
   auto trace_path = platform::get_env("QNSIM_SHELL_TRACE");
   if (trace_path && trace_path->empty()) trace_path.reset();
-  return std::make_unique<TraceShell>(context, std::move(trace_path), read_close_after());
+  return std::make_unique<TraceShell>(app, context, std::move(trace_path), read_ms("QNSIM_SHELL_CLOSE_AFTER_MS"),
+                                      read_ms("QNSIM_SHELL_STYLED_AFTER_MS"));
 }
 
 }  // namespace qn::shell

@@ -10,6 +10,7 @@
 #include "handover_steps.hpp"
 #include "platform/ascii_case.hpp"
 #include "platform/named_events.hpp"
+#include "sim_store.hpp"
 #include "upkeep/handover_script.hpp"
 
 namespace winsim::powershell {
@@ -34,6 +35,10 @@ class Handover {
  public:
   explicit Handover(const fs::path& machine) : machine_(machine) {}
 
+  // Which of the four ends the run reached, for the journal: confirmed, rolled back,
+  // unconfirmed or stopped (nothing replaced). Checks-only runs end as checked.
+  std::string_view outcome() const { return outcome_; }
+
   Step run() {
     const fs::path old_path = env_text("QN_UPDATE_OLD");
     const std::string new_text = env_text("QN_UPDATE_NEW");
@@ -44,6 +49,7 @@ class Handover {
     const fs::path new_path = new_text;
     if (auto checked = assert_update(old_path, new_path); !checked) return checked;
     if (!equals_ascii_ci(env_text("QN_UPDATE_APPLY"), "yes")) return {};
+    outcome_ = "stopped";
     if (auto pid = installer_pid(); pid && !wait_for_process_end(*pid, old_process_wait())) {
       return std::unexpected("Installer is still running");
     }
@@ -101,6 +107,7 @@ class Handover {
     if (!ready) return std::unexpected(ready.error());
     auto process = start_watched(path, {{"QN_INSTALLER_READY", token}});
     if (!process) return std::unexpected(process.error());
+    journal_start(path, {});
     const auto started = std::chrono::steady_clock::now();
     while (!(*ready)->wait_for(std::chrono::milliseconds(200))) {
       if (process->has_exited()) {
@@ -118,6 +125,7 @@ class Handover {
     if (fs::exists(fs::symlink_status(backup, error))) return std::unexpected("Backup already exists");
     if (auto checked = assert_update(old_path, new_path); !checked) return checked;
     if (auto replaced = replace_file(new_path, old_path, backup); !replaced) return replaced;
+    outcome_ = "replaced";
     Value<Startup> started = std::unexpected(std::string());
     if (auto same = assert_file_digest(old_path, env_text("QN_UPDATE_HASH")); !same) {
       started = std::unexpected(same.error());
@@ -126,9 +134,14 @@ class Handover {
     }
     if (!started) {
       if (auto rolled_back = roll_back(old_path, new_path, backup); !rolled_back) return rolled_back;
+      outcome_ = "rolled back";
       return std::unexpected(started.error());
     }
-    if (*started == Startup::unconfirmed) return std::unexpected("Startup unconfirmed. Backup retained.");
+    if (*started == Startup::unconfirmed) {
+      outcome_ = "unconfirmed";
+      return std::unexpected("Startup unconfirmed. Backup retained.");
+    }
+    outcome_ = "confirmed";
     return {};
   }
 
@@ -139,10 +152,19 @@ class Handover {
     if (auto signer = assert_signed(backup); !signer) return std::unexpected(signer.error());
     if (auto restored = replace_file(backup, old_path, new_path); !restored) return restored;
     if (auto same = assert_file_digest(old_path, env_text("QN_UPDATE_ORIGINAL_HASH")); !same) return same;
-    return start_process(old_path, {"--update-rolled-back"});
+    if (auto restarted = start_process(old_path, {"--update-rolled-back"}); !restarted) return restarted;
+    journal_start(old_path, {"--update-rolled-back"});
+    return {};
+  }
+
+  // The programs the script starts are what its tests look for; Windows keeps no such record.
+  void journal_start(const fs::path& program, const std::vector<std::string>& args) const {
+    (void)qn::platform::sim::append_journal(
+        machine_, {{"program", "update-handover-start"}, {"file", program.string()}, {"args", args}});
   }
 
   fs::path machine_;
+  std::string outcome_ = "checked";
 };
 
 }  // namespace
@@ -153,7 +175,12 @@ ScriptReply run_update_handover(const ScriptCall& call) {
   if (!is_update_handover_script(call.script)) {
     return script_misfit(k_name, "it is not the assistant's hand-over script");
   }
-  if (auto done = Handover(call.machine).run(); !done) return ps_error(done.error());
+  Handover handover(call.machine);
+  const auto done = handover.run();
+  (void)qn::platform::sim::append_journal(call.machine, {{"program", "update-handover-end"},
+                                                         {"outcome", std::string(handover.outcome())},
+                                                         {"message", done ? "" : done.error()}});
+  if (!done) return ps_error(done.error());
   return ScriptReply{0, "", ""};
 }
 

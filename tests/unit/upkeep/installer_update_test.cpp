@@ -117,7 +117,7 @@ TEST_F(SelfUpdate, TheCheckAnswersFourKeysWithoutARequestWhenTurnedOff) {
   EXPECT_TRUE(world_->requests().empty());
   EXPECT_EQ(log_text().find("[self-update]"), std::string::npos);
 
-  const json manual = check_self_update(app_, true);
+  const nlohmann::ordered_json manual = check_self_update(app_, true);
   std::vector<std::string> keys;
   for (const auto& [key, value] : manual.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"enabled", "current_version", "build_kind", "signature_status", "task_source",

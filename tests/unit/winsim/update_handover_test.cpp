@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "exe_signature.hpp"
 #include "exe_version.hpp"
@@ -83,6 +84,17 @@ class Handover : public ::testing::Test {
     std::ifstream in(child_log_);
     for (std::string line; std::getline(in, line);) starts.push_back(nlohmann::json::parse(line));
     return starts;
+  }
+
+  // The end the last run reached, as the stand-in journals it.
+  std::string outcome() const {
+    std::string last;
+    std::ifstream in(m_.root() / "journal.jsonl");
+    for (std::string line; std::getline(in, line);) {
+      const auto entry = nlohmann::json::parse(line);
+      if (entry["program"] == "update-handover-end") last = entry["outcome"];
+    }
+    return last;
   }
 
   qn::test::SimMachine m_;
@@ -170,6 +182,7 @@ TEST_F(Handover, AConfirmedStartKeepsTheOldCopyAsPreviousExe) {
   ::setenv("QNTEST_CHILD_STAY_MS", "300", 1);
   const ScriptReply reply = run();
   EXPECT_EQ(reply.exit_code, 0) << reply.err;
+  EXPECT_EQ(outcome(), "confirmed");
   EXPECT_EQ(qn::test::read_file(old_), new_bytes);
   EXPECT_EQ(qn::test::read_file(backup_), old_bytes);
   EXPECT_FALSE(fs::exists(new_));
@@ -204,6 +217,7 @@ TEST_F(Handover, ANewCopyThatExitsBeforeItIsReadyIsRolledBack) {
   const ScriptReply reply = run();
   EXPECT_EQ(reply.exit_code, 1);
   EXPECT_EQ(reply.err, "Installer exited before the UI was ready\r\n");
+  EXPECT_EQ(outcome(), "rolled back");
   EXPECT_EQ(qn::test::read_file(old_), old_bytes);
   EXPECT_EQ(qn::test::read_file(new_), new_bytes) << "the rejected copy stays in the staging folder";
   EXPECT_FALSE(fs::exists(backup_));
@@ -226,6 +240,7 @@ TEST_F(Handover, ANewCopyThatNeverSignalsStaysInPlaceWithTheBackup) {
   ::setenv("QNSIM_HANDOVER_READY_WAIT_MS", "600", 1);
   const ScriptReply reply = run();
   EXPECT_EQ(reply.err, "Startup unconfirmed. Backup retained.\r\n");
+  EXPECT_EQ(outcome(), "unconfirmed");
   EXPECT_EQ(qn::test::read_file(old_), new_bytes);
   EXPECT_TRUE(fs::exists(backup_));
   EXPECT_EQ(child_starts().size(), 1u) << "the old copy is not restarted";
@@ -255,6 +270,7 @@ TEST_F(Handover, TheHandOverStopsBeforeReplacingWhenItCannotGoOnSafely) {
   ASSERT_TRUE(qn::test::wait_until_true([&] { return child_starts().size() == 1; }, 5s));
   ::setenv("QN_UPDATE_PID", std::to_string(running).c_str(), 1);
   EXPECT_EQ(run().err, "Installer is still running\r\n");
+  EXPECT_EQ(outcome(), "stopped");
   // Another process running the old image: Windows refuses to replace it.
   ::unsetenv("QN_UPDATE_PID");
   const ScriptReply in_use = run();

@@ -93,6 +93,11 @@ std::expected<void, std::string> replace_file(const fs::path& source, const fs::
     return std::unexpected(
         dotnet_failure("Replace", 3, "The process cannot access the file because it is being used by another process."));
   }
+  // ReplaceFile gives the replacement the replaced file's attributes and security, so the new
+  // copy may run wherever the old one could (here: its mode bits).
+  const fs::perms kept = fs::status(destination, error).permissions();
+  if (!error) fs::permissions(source, kept, error);
+  if (error) return std::unexpected(dotnet_failure("Replace", 3, error.message()));
   fs::rename(destination, backup, error);
   if (error) return std::unexpected(dotnet_failure("Replace", 3, error.message()));
   fs::rename(source, destination, error);

@@ -25,7 +25,7 @@ std::expected<std::string, std::string> file_hash_upper(const std::filesystem::p
 bool wait_for_process_end(pid_t pid, std::chrono::milliseconds limit);
 
 // [IO.File]::Replace(source, destination, backup): the destination's content moves to the
-// backup and the source takes its place. A destination that a live process runs from is
+// backup and the source takes its place with the destination's attributes. A destination that a live process runs from is
 // refused with the sharing violation, as Windows refuses replacing an image in use.
 std::expected<void, std::string> replace_file(const std::filesystem::path& source,
                                               const std::filesystem::path& destination,

@@ -14,6 +14,8 @@
 #include "powershell/ps_stand_in.hpp"
 #include "registry_facts.hpp"
 #include "sc/sc_stand_in.hpp"
+#include "schtasks/run_task.hpp"
+#include "schtasks/schtasks_stand_in.hpp"
 #include "sim_store.hpp"
 #include "state_commands.hpp"
 
@@ -41,6 +43,7 @@ constexpr std::string_view k_usage =
     "  drive-set LETTER TYPE FREE [ROOT] add or change a drive (TYPE fixed|removable|remote|cdrom|ramdisk|unknown,\n"
     "                                   FREE bytes|measure|unreadable, ROOT its folder, relative to the machine)\n"
     "  drive-delete LETTER              remove a drive\n"
+    "  run-task NAME                    fire a stored scheduled task: its program replaces winsim\n"
     "Without --root the machine is the folder named by QNSIM_ROOT.\n";
 
 int fail(const std::string& why) {
@@ -102,6 +105,7 @@ int run_winsim(std::vector<std::string> args) {
   if (command == "reg-delete" && (args.size() == 2 || args.size() == 3)) {
     return report(winsim::delete_registry_value(*root, args[1], args.size() == 3 ? args[2] : ""));
   }
+  if (command == "run-task" && args.size() == 2) return winsim::schtasks::run_task(*root, args[1]);
   if (auto handled = winsim::run_state_command(*root, args)) return report(*handled);
   return usage();
 }
@@ -113,6 +117,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     if (name == "powershell.exe") return winsim::powershell::run_stand_in(argv[0], args);
+    if (name == "schtasks.exe") return winsim::schtasks::run_stand_in(argv[0], args);
     if (name == "sc.exe") return winsim::sc::run_stand_in(argv[0], args);
     if (name == "explorer.exe") return winsim::explorer::run_stand_in(argv[0], args);
     if (name.ends_with(".exe")) return run_stand_in(name, args);

@@ -1,6 +1,7 @@
 #include "cmds/command_table.hpp"
 
 #include "cmds/app_info_command.hpp"
+#include "cmds/auto_update_commands.hpp"
 #include "cmds/diagnostics_commands.hpp"
 #include "cmds/download_commands.hpp"
 #include "cmds/install_commands.hpp"
@@ -54,8 +55,8 @@ std::vector<CommandEntry> build_table() {
       {"pick_pkg_dir", k_async, {}, pick_pkg_dir},
       {"pick_local_msix", k_async, {}, pick_local_msix},
       {"check_update", k_async, {optional_flag("fresh")}, check_update_cmd},
-      {"get_auto_update", k_async, {}, nullptr},
-      {"set_auto_update", k_async, {text("mode"), optional_small("days")}, nullptr},
+      {"get_auto_update", k_async, {}, get_auto_update},
+      {"set_auto_update", k_async, {text("mode"), optional_small("days")}, set_auto_update},
       {"check_self_update", k_async, {optional_flag("manual")}, check_self_update_cmd},
       {"update_installer", k_async, {text("version")}, update_installer_cmd},
       {"open_repo_url", k_async, {text("target")}, open_repo_url},

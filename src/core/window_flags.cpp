@@ -1,6 +1,6 @@
 #include "core/window_flags.hpp"
 
-#include <atomic>
+#include <mutex>
 
 #include "core/app.hpp"
 #include "core/app_context.hpp"
@@ -8,21 +8,63 @@
 namespace qn {
 namespace {
 
-std::atomic<bool> g_auto_run_active{false};
-std::atomic<bool> g_main_window_shown{false};
+struct WindowFlags {
+  std::mutex lock;
+  bool auto_run_active = false;
+  bool main_window_shown = false;
+  bool exit_decided = false;
+};
+
+WindowFlags& window_flags() {
+  static auto* flags = new WindowFlags();
+  return *flags;
+}
 
 }  // namespace
 
-bool auto_run_active() { return g_auto_run_active.load(); }
-void set_auto_run_active(bool active) { g_auto_run_active.exchange(active); }
+bool auto_run_active() {
+  auto& flags = window_flags();
+  std::lock_guard guard(flags.lock);
+  return flags.auto_run_active;
+}
 
-bool main_window_shown() { return g_main_window_shown.load(); }
+void set_auto_run_active(bool active) {
+  auto& flags = window_flags();
+  std::lock_guard guard(flags.lock);
+  flags.auto_run_active = active;
+}
+
+bool main_window_shown() {
+  auto& flags = window_flags();
+  std::lock_guard guard(flags.lock);
+  return flags.main_window_shown;
+}
 
 void reset_window_flags_for_tests() {
-  g_auto_run_active.store(false);
-  g_main_window_shown.store(false);
+  auto& flags = window_flags();
+  std::lock_guard guard(flags.lock);
+  flags.auto_run_active = false;
+  flags.main_window_shown = false;
+  flags.exit_decided = false;
 }
-bool mark_main_window_shown() { return g_main_window_shown.exchange(true); }
+
+// Once the process has decided to exit, the window counts as shown: nobody shows it any more.
+bool mark_main_window_shown() {
+  auto& flags = window_flags();
+  std::lock_guard guard(flags.lock);
+  const bool was = flags.main_window_shown || flags.exit_decided;
+  flags.main_window_shown = true;
+  return was;
+}
+
+bool finish_auto_run_and_decide_exit() {
+  auto& flags = window_flags();
+  std::lock_guard guard(flags.lock);
+  flags.auto_run_active = false;
+  if (flags.main_window_shown) return false;
+  flags.exit_decided = true;
+  return true;
+}
 
 void show_main_window(App& app) {
   if (mark_main_window_shown()) return;
@@ -32,7 +74,12 @@ void show_main_window(App& app) {
 }
 
 void show_window_for_update(App& app) {
-  mark_main_window_shown();
+  {
+    auto& flags = window_flags();
+    std::lock_guard guard(flags.lock);
+    if (flags.exit_decided) return;
+    flags.main_window_shown = true;
+  }
   Shell* shell = app.shell();
   if (shell == nullptr) return;
   if (shell->has_window(k_main_window)) {

@@ -1,5 +1,6 @@
 #pragma once
 // A shell that records every request, for unit tests of what the core asks of the window.
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -13,6 +14,12 @@ class FakeShell : public Shell {
   explicit FakeShell(bool has_main = true) : has_main_(has_main) {}
 
   bool has_window(std::string_view label) override { return has_main_ && label == "main"; }
+  // Whether the window reports itself visible once shown (a real shell's does; off by default).
+  void set_shown_window_visible(bool visible) { shown_visible_ = visible; }
+  bool is_window_visible(std::string_view label) override {
+    std::lock_guard lock(mutex_);
+    return shown_visible_ && has_window(label) && std::find(calls_.begin(), calls_.end(), "show") != calls_.end();
+  }
   bool show_window(std::string_view label) override { return record("show", label); }
   bool unminimize_window(std::string_view label) override { return record("unminimize", label); }
   bool focus_window(std::string_view label) override { return record("focus", label); }
@@ -40,6 +47,7 @@ class FakeShell : public Shell {
   }
 
   bool has_main_;
+  bool shown_visible_ = false;
   mutable std::mutex mutex_;
   std::vector<std::string> calls_;
 };

@@ -14,6 +14,7 @@
 #include "update_handover_script.hpp"
 #include "sim_store.hpp"
 #include "state/faults.hpp"
+#include "stand_in_output.hpp"
 
 extern "C" char** environ;
 
@@ -68,11 +69,6 @@ ScriptReply injected_failure(std::string_view kind, const Fault& fault) {
   const std::string text = fault.text.empty() ? fmt::format("winsim: injected failure of {}", kind) : fault.text;
   if (fault.hresult.empty()) return ps_error(text);
   return ps_error(fmt::format("Deployment failed with HRESULT: {}, {}", fault.hresult, text));
-}
-
-void write_all(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
 }
 
 }  // namespace

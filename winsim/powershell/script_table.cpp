@@ -12,7 +12,9 @@
 #include "registration_query_script.hpp"
 #include "removal_scripts.hpp"
 #include "resolve_path_script.hpp"
+#include "scheduler_scripts.hpp"
 #include "start_elevated_script.hpp"
+#include "toast_script.hpp"
 #include "update_handover_script.hpp"
 #include "upkeep/handover_script.hpp"
 
@@ -35,6 +37,9 @@ constexpr std::array k_recognisers = {
     ScriptRecogniser{"add-provisioned-package", k_add_provisioned_marker, add_provisioned_package},
     ScriptRecogniser{"ps-components", k_components_marker, check_ps_components},
     ScriptRecogniser{"self-signature", k_self_signature_marker, check_self_signature},
+    ScriptRecogniser{"user-sid", k_user_sid_marker, print_user_sid},
+    ScriptRecogniser{"remove-legacy-task", k_legacy_task_marker, remove_legacy_task},
+    ScriptRecogniser{"show-toast", k_toast_marker, show_toast},
     ScriptRecogniser{"update-handover", qn::upkeep::k_handover_script_marker, run_update_handover},
 };
 

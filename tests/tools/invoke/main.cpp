@@ -5,7 +5,8 @@
 //   qn-invoke [START_OPTIONS...] --script=FILE      (FILE "-" reads standard input)
 //
 // START_OPTIONS are the assistant's own (--data-dir=, --pkg-dir=, --local-msix=, --resume=,
-// ...); they reach the commands as they would in the wizard.
+// ...); they reach the commands as they would in the wizard. --copy-from=EXE names the
+// executable that a per-user copy is made from (without it, the copy would be of qn-invoke).
 #include <fstream>
 #include <iostream>
 
@@ -20,16 +21,18 @@
 #include "invoke/script_runner.hpp"
 #include "platform/console.hpp"
 #include "shell/product_wiring.hpp"
+#include "upkeep/self_copy.hpp"
 
 namespace {
 
 constexpr std::string_view k_usage =
-    "usage: qn-invoke [START_OPTIONS...] COMMAND [ARGS_JSON]\n"
-    "       qn-invoke [START_OPTIONS...] --script=FILE\n";
+    "usage: qn-invoke [START_OPTIONS...] [--copy-from=EXE] COMMAND [ARGS_JSON]\n"
+    "       qn-invoke [START_OPTIONS...] [--copy-from=EXE] --script=FILE\n";
 
 struct ToolArgs {
   std::vector<std::string> start_options;
   std::optional<std::string> script;
+  std::optional<std::string> copy_from;
   std::optional<std::string> command;
   nlohmann::json command_args = nlohmann::json::object();
 };
@@ -41,6 +44,8 @@ std::optional<ToolArgs> read_tool_args(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg.starts_with("--script=")) {
       tool.script = std::string(arg.substr(9));
+    } else if (arg.starts_with("--copy-from=")) {
+      tool.copy_from = std::string(arg.substr(12));
     } else {
       tool.start_options.emplace_back(arg);
     }
@@ -69,6 +74,7 @@ int main(int argc, char** argv) {
   App& app = *new App();
   app.set_args(tool->start_options);
   manage_app_states(app, collect_startup_options(tool->start_options), shell::product_wiring());
+  if (tool->copy_from) app.manage(std::make_shared<upkeep::RunningExecutable>(upkeep::RunningExecutable{*tool->copy_from}));
   auto owned_shell = std::make_unique<invoke::InvokeShell>();
   invoke::InvokeShell& shell = *owned_shell;
   app.attach_shell(std::move(owned_shell));

@@ -115,10 +115,16 @@ TEST_F(DispatcherTest, ArgumentsAreCheckedInOrderWithTheShellsTexts) {
 }
 
 TEST_F(DispatcherTest, CommandsNotBuiltYetSaySoAsACommandError) {
-  const Answer answer = call("get_auto_update");
+  const Answer answer = call("check_self_update");
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.value.dump(),
-            R"({"code":"NOT_IMPLEMENTED","hint":"get_auto_update","message":"This command is not available in this build"})");
+            R"({"code":"NOT_IMPLEMENTED","hint":"check_self_update","message":"This command is not available in this build"})");
+}
+
+TEST_F(DispatcherTest, SetAutoUpdateWithDaysZeroReachesTheBodyAndIsABadInterval) {
+  const Answer answer = call("set_auto_update", {{"mode", "auto"}, {"days", 0}});
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.value.dump(), R"({"code":"BAD_INTERVAL","hint":"1 / 3 / 7","message":"Invalid check interval"})");
 }
 
 TEST_F(DispatcherTest, TakeResumeActionTakesTheActionOnce) {
@@ -214,7 +220,7 @@ TEST_F(DispatcherTest, AppInfoAnswersItsRecordInOrder) {
   EXPECT_TRUE(info.value["local_msix"].is_null());
   EXPECT_TRUE(info.value["pending"].is_null());
   // The saved choice now picks every text of the process.
-  EXPECT_EQ(call("get_auto_update").value["message"], "This command is not available in this build");
+  EXPECT_EQ(call("check_self_update").value["message"], "This command is not available in this build");
 }
 
 TEST_F(DispatcherTest, DiscardPackageRemovesTheCacheOnlyWhenNothingElseOwnsIt) {

@@ -1,0 +1,116 @@
+#include "cmds/window_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#include <fmt/format.h>
+
+#include "cmds/dispatcher.hpp"
+#include "core/app_ctx.hpp"
+#include "core/log_writer.hpp"
+#include "core/window_flags.hpp"
+#include "support/bounded_wait.hpp"
+#include "support/fake_shell.hpp"
+#include "unit/core/settings_fixture.hpp"
+#include "upkeep/ready_hook.hpp"
+#include "upkeep/self_copy.hpp"
+#include "upkeep/task_definition.hpp"
+#include "upkeep/task_name.hpp"
+
+namespace qn::cmds {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The refresh thread may outlive a test, so the application lives as long as the process, as
+// the wizard's does.
+class ReadyHook : public test::SettingsFixture {
+ protected:
+  ReadyHook() : live(*new App()) {
+    reset_window_flags_for_tests();
+    upkeep::reset_ready_hook_for_tests();
+    upkeep::forget_task_name_for_tests();
+    machine.set_fact("sid", "S-1-5-21-1-2-3-1001");
+    live.manage(std::make_shared<LogState>());
+    live.manage(std::make_shared<AppCtx>());
+    const fs::path assistant = machine.root() / "Users/user/Downloads/quillon-installer.exe";
+    test::write_file(assistant, "the assistant");
+    live.manage(std::make_shared<upkeep::RunningExecutable>(upkeep::RunningExecutable{assistant}));
+    auto owned = std::make_unique<test::FakeShell>();
+    shell = owned.get();
+    shell->set_shown_window_visible(true);
+    live.attach_shell(std::move(owned));
+    write_settings(R"({"auto_update":"notify","interval":3})");
+  }
+  ~ReadyHook() override {
+    reset_window_flags_for_tests();
+    upkeep::forget_task_name_for_tests();
+  }
+
+  void show(nlohmann::json args) {
+    std::promise<void> answered;
+    ASSERT_TRUE(dispatch_invoke(live, "show_window", std::move(args), [&](bool, nlohmann::ordered_json) { answered.set_value(); }));
+    ASSERT_EQ(answered.get_future().wait_for(5s), std::future_status::ready);
+  }
+  fs::path version_file() const { return data_dir() / "bin" / "version.txt"; }
+  bool refreshed_within(std::chrono::milliseconds limit) const {
+    return test::wait_until_true(
+        [this] { return fs::exists(machine.root() / "tasks.json") && fs::exists(version_file()); }, limit, 20ms);
+  }
+  static std::string utf16_hex(std::string_view text) {
+    std::string hex;
+    for (unsigned char c : upkeep::encode_utf16le_with_bom(text).substr(2)) hex += fmt::format("{:02x}", c);
+    return hex;
+  }
+
+  App& live;
+  test::FakeShell* shell = nullptr;
+};
+
+TEST_F(ReadyHook, TheFirstStyledShowOfAVisibleWindowRefreshesTheCopyAndTheTaskOnce) {
+  show({{"styled", false}});
+  show(nlohmann::json::object());
+  EXPECT_FALSE(refreshed_within(300ms));
+  show({{"styled", true}});
+  ASSERT_TRUE(refreshed_within(10s));
+  const auto tasks = nlohmann::json::parse(test::read_file(machine.root() / "tasks.json"))["tasks"];
+  ASSERT_EQ(tasks.size(), 1u);
+  // The task is created with the stored interval.
+  EXPECT_NE(tasks[0]["definition_hex"].get<std::string>().find(utf16_hex("<DaysInterval>3</DaysInterval>")),
+            std::string::npos);
+  fs::remove(version_file());
+  show({{"styled", true}});
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(fs::exists(version_file()));
+}
+
+TEST_F(ReadyHook, AnInvisibleWindowLeavesTheHookForALaterShow) {
+  shell->set_shown_window_visible(false);
+  show({{"styled", true}});
+  EXPECT_FALSE(refreshed_within(300ms));
+  shell->set_shown_window_visible(true);
+  show({{"styled", true}});
+  EXPECT_TRUE(refreshed_within(10s));
+}
+
+TEST_F(ReadyHook, DuringAnAutomaticRunTheStyledShowOnlyLogs) {
+  set_auto_run_active(true);
+  show({{"styled", true}});
+  EXPECT_TRUE(shell->calls().empty());
+  EXPECT_NE(live.state<LogState>()->snapshot().find("[ui] ready styled=true"), std::string::npos);
+  EXPECT_FALSE(refreshed_within(300ms));
+}
+
+TEST_F(ReadyHook, ModeOffTouchesNothing) {
+  write_settings(R"({"auto_update":"off"})");
+  show({{"styled", true}});
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(fs::exists(data_dir() / "bin"));
+  EXPECT_FALSE(fs::exists(machine.root() / "tasks.json"));
+}
+
+}  // namespace
+}  // namespace qn::cmds

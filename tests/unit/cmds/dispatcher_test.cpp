@@ -115,10 +115,10 @@ TEST_F(DispatcherTest, ArgumentsAreCheckedInOrderWithTheShellsTexts) {
 }
 
 TEST_F(DispatcherTest, CommandsNotBuiltYetSaySoAsACommandError) {
-  const Answer answer = call("check_self_update");
+  const Answer answer = call("tools_action", {{"action", "overview"}});
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.value.dump(),
-            R"({"code":"NOT_IMPLEMENTED","hint":"check_self_update","message":"This command is not available in this build"})");
+            R"({"code":"NOT_IMPLEMENTED","hint":"tools_action","message":"This command is not available in this build"})");
 }
 
 TEST_F(DispatcherTest, SetAutoUpdateWithDaysZeroReachesTheBodyAndIsABadInterval) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <chrono>
 #include <future>
 
@@ -11,6 +13,7 @@
 #include "core/app_ctx.hpp"
 #include "core/log_writer.hpp"
 #include "core/window_flags.hpp"
+#include "platform/named_events.hpp"
 #include "support/bounded_wait.hpp"
 #include "support/fake_shell.hpp"
 #include "unit/core/settings_fixture.hpp"
@@ -110,6 +113,31 @@ TEST_F(ReadyHook, ModeOffTouchesNothing) {
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(fs::exists(data_dir() / "bin"));
   EXPECT_FALSE(fs::exists(machine.root() / "tasks.json"));
+}
+
+// A self-update's hand-over waits on the event the token in QN_INSTALLER_READY names.
+TEST_F(ReadyHook, TheFirstStyledShowSetsTheWaitingReadyEventAndStillRefreshes) {
+  const std::string token = "8f14e45fceea167a5a36dedd4bea2543";
+  auto waiting = platform::create_named_event("Local\\Quillon-Installer-" + token);
+  ASSERT_TRUE(waiting);
+  ::setenv("QN_INSTALLER_READY", token.c_str(), 1);
+  show({{"styled", false}});
+  EXPECT_FALSE((*waiting)->wait_for(200ms)) << "only a styled show signals";
+  show({{"styled", true}});
+  EXPECT_TRUE((*waiting)->wait_for(2000ms));
+  EXPECT_TRUE(refreshed_within(10s));
+  ::unsetenv("QN_INSTALLER_READY");
+}
+
+TEST_F(ReadyHook, AMalformedTokenOpensNothingAndTheRefreshStillStarts) {
+  const std::string token = "8f14e45fceea167a5a36dedd4bea254g";
+  auto waiting = platform::create_named_event("Local\\Quillon-Installer-" + token);
+  ASSERT_TRUE(waiting);
+  ::setenv("QN_INSTALLER_READY", token.c_str(), 1);
+  show({{"styled", true}});
+  EXPECT_TRUE(refreshed_within(10s));
+  EXPECT_FALSE((*waiting)->wait_for(0ms));
+  ::unsetenv("QN_INSTALLER_READY");
 }
 
 }  // namespace

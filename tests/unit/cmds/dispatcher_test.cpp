@@ -220,7 +220,7 @@ TEST_F(DispatcherTest, AppInfoAnswersItsRecordInOrder) {
   EXPECT_TRUE(info.value["local_msix"].is_null());
   EXPECT_TRUE(info.value["pending"].is_null());
   // The saved choice now picks every text of the process.
-  EXPECT_EQ(call("check_self_update").value["message"], "This command is not available in this build");
+  EXPECT_EQ(call("update_installer", {{"version", "1.9.1"}}).value["message"], "Cannot safely update the installer");
 }
 
 TEST_F(DispatcherTest, DiscardPackageRemovesTheCacheOnlyWhenNothingElseOwnsIt) {

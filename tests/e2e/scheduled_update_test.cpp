@@ -59,7 +59,7 @@ class ScheduledUpdate : public ::testing::Test {
   fs::path data_dir() const { return machine_.local_app_data() / std::string(k_app_identifier); }
   fs::path bin() const { return data_dir() / "bin"; }
 
-  json invoke(const std::string& command, const json& args) {
+  nlohmann::ordered_json invoke(const std::string& command, const json& args) {
     test::ProcessRecipe recipe;
     recipe.argv = {QN_INVOKE_EXE, std::string("--copy-from=") + QN_INSTALLER_EXE, command, args.dump()};
     recipe.env_set = machine_.env();
@@ -69,7 +69,7 @@ class ScheduledUpdate : public ::testing::Test {
     EXPECT_EQ(result.exit_code, 0) << result.err;
     std::istringstream lines(result.out);
     for (std::string line; std::getline(lines, line);) {
-      auto parsed = json::parse(line, nullptr, false);
+      auto parsed = nlohmann::ordered_json::parse(line, nullptr, false);
       if (parsed.is_object() && parsed.contains("reply")) return parsed;
     }
     ADD_FAILURE() << "no reply: " << result.out;
@@ -125,7 +125,7 @@ class ScheduledUpdate : public ::testing::Test {
 };
 
 TEST_F(ScheduledUpdate, SettingTheModeCreatesTheTaskAndTheCopyAndOffRemovesThem) {
-  const json set = invoke("set_auto_update", {{"mode", "notify"}, {"days", 7}});
+  const auto set = invoke("set_auto_update", {{"mode", "notify"}, {"days", 7}});
   EXPECT_EQ(set["value"].dump(), R"({"mode":"notify","task_ok":true,"days":7})");
   const json tasks = json::parse(test::read_file(machine_.root() / "tasks.json"))["tasks"];
   ASSERT_EQ(tasks.size(), 1u);
@@ -151,7 +151,12 @@ TEST_F(ScheduledUpdate, TheFiredTaskInstallsTheNewerAppSilentlyAndEnds) {
   EXPECT_EQ(last_log_line(), R"([auto] Installed version=Some("26.1.0.0"))");
   const auto toasts = journal("toast");
   ASSERT_EQ(toasts.size(), 1u);
-  EXPECT_NE(toasts[0]["document"].get<std::string>().find("<text>Quillon"), std::string::npos);
+  const std::string document = toasts[0]["document"];
+  const std::string english =
+      "<text>Quillon Updated Automatically</text><text>Silently updated to official release v26.1.0.0 in the "
+      "background.</text>";
+  const std::string chinese = "<text>Quillon 已自动更新</text><text>已在后台静默升级至官方最新版 v26.1.0.0。</text>";
+  EXPECT_TRUE(document.find(english) != std::string::npos || document.find(chinese) != std::string::npos) << document;
   EXPECT_EQ(toasts[0]["notifier"], "Ostrel.Pavik_7h3mwtk5r9fe1!App");
   const json entry = settings()["history"][0];
   EXPECT_EQ(entry["source"], "scheduled");
@@ -179,19 +184,23 @@ TEST_F(ScheduledUpdate, WithTheAppRunningTheRunDefersAndShowsTheWindow) {
   EXPECT_TRUE(journal("toast").empty());
 }
 
-TEST_F(ScheduledUpdate, NotifyShowsTheWindowAndAnAbsentAppEndsSilently) {
+TEST_F(ScheduledUpdate, NotifyFindsTheUpdateAndShowsTheWindow) {
   machine_.winsim({"appx-register", "Ostrel.Pavik_26.0.0.0_x64__7h3mwtk5r9fe1"});
   start_world("26.1.0.0");
   ASSERT_EQ(invoke("set_auto_update", {{"mode", "notify"}})["value"]["task_ok"], true);
   EXPECT_EQ(run_task().exit_code, 0);
   EXPECT_NE(log_text().find(R"([auto] Available version=Some("26.1.0.0"))"), std::string::npos);
   EXPECT_TRUE(window_shown());
+  EXPECT_EQ(settings()["history"][0]["status"], "available");
+}
 
-  fs::remove(trace());
-  machine_.winsim({"put", "packages.json", "/users/user", "[]"});
+TEST_F(ScheduledUpdate, WithoutTheAppInstalledTheRunEndsSilently) {
+  start_world("26.1.0.0");
+  ASSERT_EQ(invoke("set_auto_update", {{"mode", "auto"}})["value"]["task_ok"], true);
   EXPECT_EQ(run_task().exit_code, 0);
   EXPECT_EQ(last_log_line(), "[auto] Absent version=None");
   EXPECT_FALSE(window_shown());
+  EXPECT_EQ(settings()["history"][0]["status"], "absent");
 }
 
 }  // namespace

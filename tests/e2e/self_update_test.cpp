@@ -207,25 +207,33 @@ TEST_F(SelfUpdateEndToEnd, AReleaseThatFailsAnyCheckIsRefusedAndNothingChanges) 
     std::string product;
     const world::SigningIdentity* signer;
     std::optional<std::string> sums;
-    bool empty = false;  // the release file has no bytes at all
+    std::optional<std::uintmax_t> size;  // the release file cut or grown to this many bytes
+    std::size_t script_runs;  // the assistant's own checks refuse before the second run
   };
   const std::string wrong_digest = std::string(64, 'b') + "  quillon-installer.exe\n";
   const Case cases[] = {
-      {"another certificate", k_product, &other_signer(), std::nullopt, false},
-      {"another product", "Quillon Helper", &test::store_signer(), std::nullopt, false},
-      {"a wrong digest", k_product, &test::store_signer(), wrong_digest, false},
-      {"an empty body", k_product, &test::store_signer(), std::nullopt, true},
+      {"another certificate", k_product, &other_signer(), std::nullopt, std::nullopt, 2},
+      {"another product", "Quillon Helper", &test::store_signer(), std::nullopt, std::nullopt, 2},
+      {"a wrong digest", k_product, &test::store_signer(), wrong_digest, std::nullopt, 1},
+      {"an empty body", k_product, &test::store_signer(), std::nullopt, 0, 1},
+      {"a body one byte over 64 MiB", k_product, &test::store_signer(), std::nullopt, 64u * 1024 * 1024 + 1, 1},
+      {"a list naming the program twice", k_product, &test::store_signer(), wrong_digest + wrong_digest,
+       std::nullopt, 1},
   };
+  std::size_t runs_before = 0;
   for (const Case& c : cases) {
     const fs::path release = releases_ / (std::string(c.name) + ".exe");
     make_copy(QN_READY_CHILD_EXE, release, c.product, "1.9.2", c.signer);
-    if (c.empty) test::write_file(release, "");
+    if (c.size) fs::resize_file(release, *c.size);
     serve_release(release, c.sums);
     const auto result = update_installer();
     EXPECT_EQ(result.exit_code, 1) << c.name;
     EXPECT_NE(reply_line(result).find(R"("code":"UPDATE_UNVERIFIED")"), std::string::npos) << c.name << result.out;
     EXPECT_EQ(digest(exe_), old_digest_) << c.name;
     EXPECT_TRUE(staging_folders().empty()) << c.name;
+    const std::size_t runs = journal("powershell.exe").size();
+    EXPECT_EQ(runs - runs_before, c.script_runs) << c.name;
+    runs_before = runs;
   }
   EXPECT_FALSE(handover_end().has_value()) << "no hand-over was started";
 }

@@ -1,7 +1,9 @@
 #include "platform/process.hpp"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/bounded_wait.hpp"
 #include "support/saved_process_state.hpp"
 #include "support/temp_dir.hpp"
 
@@ -151,6 +154,33 @@ TEST(StartDetached, RunsTheProgramWithoutLeavingUsAChild) {
   int status = 0;
   EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
+}
+
+// A program that outlives us (the self-update's hand-over) must not hold our sockets or locks.
+TEST(StartDetached, TheProgramInheritsNoDescriptorButTheStandardThree) {
+  test::TempDir dir;
+  const int inheritable = ::open("/dev/null", O_RDONLY);  // no close-on-exec
+  ASSERT_GE(inheritable, 3);
+  const fs::path listing = dir / "fds";
+  // ls lists its own descriptors: the standard three and the one it reads the folder with.
+  ASSERT_TRUE(start_detached(shell(R"(exec ls /proc/self/fd > "$1")", {listing.string()})));
+  ::close(inheritable);
+  ASSERT_TRUE(wait_for_file(listing));
+  std::string listed;
+  EXPECT_TRUE(test::wait_until_true([&] { return (listed = test::read_file(listing)).ends_with("\n3\n"); },
+                                    std::chrono::seconds(5)));
+  EXPECT_EQ(listed, "0\n1\n2\n3\n");
+}
+
+TEST(RunAndCapture, SetVariablesReplaceOursOfAnyLetterCase) {
+  ::setenv("qn_test_replaced", "ours", 1);
+  ProcessLaunch launch{"/usr/bin/env", {}, {}};
+  launch.env_set = {{"QN_TEST_REPLACED", "theirs"}, {"QN_TEST_ADDED", "new"}};
+  auto output = run_ok(launch);
+  EXPECT_EQ(output.stdout_bytes.find("qn_test_replaced="), std::string::npos) << output.stdout_bytes;
+  EXPECT_NE(output.stdout_bytes.find("QN_TEST_REPLACED=theirs\n"), std::string::npos);
+  EXPECT_NE(output.stdout_bytes.find("QN_TEST_ADDED=new\n"), std::string::npos);
+  ::unsetenv("qn_test_replaced");
 }
 
 TEST(StartDetached, ReportsAProgramThatCannotStart) {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/sim_machine.hpp"
+#include "upkeep/handover_script.hpp"
 
 namespace winsim::powershell {
 namespace {
@@ -61,6 +62,11 @@ TEST_F(PowerShellStandIn, RefusesACallWithoutTheFixedArgumentsButJournalsIt) {
       {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Unrestricted", "-Command", known_script()},
       {"-noprofile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command", known_script()},
       {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command", known_script(), "extra"},
+      // Only the self-update's hand-over script runs without the execution-policy argument,
+      // and it only so.
+      {"-NoProfile", "-NonInteractive", "-Command", known_script()},
+      {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
+       std::string(qn::upkeep::handover_script())},
   };
   for (const auto& args : calls) {
     auto result = call(args);

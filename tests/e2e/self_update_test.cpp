@@ -63,7 +63,9 @@ class SelfUpdateEndToEnd : public ::testing::Test {
     strip.argv = {"/usr/bin/objcopy", "--strip-debug", program.string(), to.string()};
     ASSERT_EQ(test::run_process(strip).exit_code, 0);
     ASSERT_TRUE(world::add_version_info(to, {product, version}));
-    if (signer != nullptr) ASSERT_TRUE(world::sign_executable(to, *signer));
+    if (signer != nullptr) {
+      ASSERT_TRUE(world::sign_executable(to, *signer));
+    }
   }
 
   // The newest release is 1.9.2, with that executable and checksum list (by default the right

@@ -81,7 +81,7 @@ TEST(HandoverScript, DataReachTheScriptOnlyThroughTheEnvironment) {
 TEST(ReadyEvent, OnlyThirtyTwoHexDigitsNameAnEvent) {
   const std::string token = "0123456789abcdefABCDEF0123456789";
   EXPECT_EQ(ready_event_name(token), "Local\\Quillon-Installer-" + token);
-  for (const std::string bad : {token.substr(1), token + "0", token.substr(1) + "g", std::string(), std::string(32, ' ')}) {
+  for (const std::string& bad : {token.substr(1), token + "0", token.substr(1) + "g", std::string(), std::string(32, ' ')}) {
     EXPECT_EQ(ready_event_name(bad), std::nullopt) << bad;
   }
 }

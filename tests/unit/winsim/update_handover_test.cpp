@@ -61,7 +61,9 @@ class Handover : public ::testing::Test {
                    const qn::world::SigningIdentity* signer = &qn::test::store_signer()) {
     fs::copy_file(QN_READY_CHILD_EXE, path, fs::copy_options::overwrite_existing);
     EXPECT_TRUE(qn::world::add_version_info(path, {product, version}));
-    if (signer != nullptr) EXPECT_TRUE(qn::world::sign_executable(path, *signer));
+    if (signer != nullptr) {
+      EXPECT_TRUE(qn::world::sign_executable(path, *signer));
+    }
     return path;
   }
 

@@ -58,6 +58,17 @@ describe('the wizard in Chromium', () => {
     assert.equal(tops.length, 6);
     assert.equal(new Set(tops).size, 1, `steps in one row: ${tops}`);
     assert.equal(await page.evaluate(`getComputedStyle(document.querySelector('.app-meta')).width`), '1px');
+    // Every control of the app bar keeps room for its content (only the pill's text may give
+    // way, with an ellipsis).
+    await page.waitFor(`!!document.querySelector('.update-pill-close')`);
+    const squeezed = await page.evaluate(`(() => {
+      const bar = [...document.querySelector('.app-bar-actions').children];
+      const pill = [...document.querySelector('.appbar-update-pill').children].filter((e) => e.tagName !== 'SPAN');
+      return [...bar.slice(1), ...pill]
+        .filter((e) => e.getBoundingClientRect().width > 0 && e.scrollWidth > e.clientWidth + 1)
+        .map((e) => e.className.split(' ')[0]);
+    })()`);
+    assert.deepEqual(squeezed, []);
     await shoot(page, 'narrow-welcome');
     await page.click('.footer-actions .primary-cta');
     await page.waitFor(`/Reconnecting|重连/.test(document.querySelector('.progress-heading')?.textContent ?? '')`, 30000);

@@ -49,7 +49,7 @@ export function AppBar({ store, state, open, settingsButton }: AppBarProps) {
       <div className="app-bar-actions">
         <UpdatePill store={store} state={state} idle={idle} open={open} />
         {store.demo ? (
-          <Badge appearance="tint" color="informative">
+          <Badge appearance="tint" color="informative" className="demo-badge">
             {t.demoBadge}
           </Badge>
         ) : null}

@@ -150,6 +150,9 @@ class SelfUpdateEndToEnd : public ::testing::Test {
 TEST_F(SelfUpdateEndToEnd, ANewerSignedReleaseReplacesTheRunningCopyAndConfirmsItsStyledShow) {
   const fs::path release = releases_ / "quillon-installer.exe";
   make_copy(QN_INSTALLER_EXE, release, k_product, "1.9.2", &test::store_signer());
+  // The sanitizer build's executable stays larger than a release may be even without its
+  // debug sections; the plain build runs this walk.
+  if (fs::file_size(release) > 64ull * 1024 * 1024) GTEST_SKIP() << "the assistant is larger than a release may be";
   serve_release(release);
   const fs::path trace = base_ / "trace.jsonl";
   const auto result = update_installer({{"QNSIM_SHELL_TRACE", trace.string()},

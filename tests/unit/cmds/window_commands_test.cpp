@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -28,11 +30,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The refresh thread may outlive a test, so the application lives as long as the process, as
-// the wizard's does.
+// The refresh thread may outlive a test, so its application lives as long as the process, as
+// the wizard's does. They stay reachable from here, so the leak checker knows they are meant.
+App& process_lifetime_app() {
+  static auto* apps = new std::vector<std::unique_ptr<App>>();
+  apps->push_back(std::make_unique<App>());
+  return *apps->back();
+}
+
 class ReadyHook : public test::SettingsFixture {
  protected:
-  ReadyHook() : live(*new App()) {
+  ReadyHook() : live(process_lifetime_app()) {
     reset_window_flags_for_tests();
     upkeep::reset_ready_hook_for_tests();
     upkeep::forget_task_name_for_tests();

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/env.hpp"
 
 namespace qn::shell {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "explorer/explorer_stand_in.hpp"
 #include "machine_layout.hpp"

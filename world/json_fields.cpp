@@ -1,6 +1,7 @@
 #include "json_fields.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 namespace qn::world {
 

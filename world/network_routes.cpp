@@ -1,6 +1,7 @@
 #include "network_routes.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "sim_store.hpp"
 

@@ -2,6 +2,7 @@
 
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "connection_cuts.hpp"
 #include "file_answer.hpp"

@@ -1,6 +1,7 @@
 #include "scenario.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "json_fields.hpp"
 

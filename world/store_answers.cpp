@@ -1,6 +1,7 @@
 #include "store_answers.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "file_io.hpp"
 

@@ -1,5 +1,7 @@
 #include "trusted_roots.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "sim_store.hpp"
 
 namespace qn::world {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "sources/package_files.hpp"
 #include "sources/service_hosts.hpp"

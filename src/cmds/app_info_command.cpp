@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "cmds/cli_args.hpp"
 #include "core/app_context.hpp"
 #include "core/app_ctx.hpp"

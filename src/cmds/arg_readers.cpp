@@ -1,6 +1,7 @@
 #include "cmds/arg_readers.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "core/try.hpp"
 

@@ -1,5 +1,7 @@
 #include "cmds/async_frame.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "cmds/task_runtime.hpp"
 
 namespace qn::cmds {

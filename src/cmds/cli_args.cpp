@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <variant>
 
+#include <nlohmann/json.hpp>
+
 #include "core/try.hpp"
 
 namespace qn::cmds {

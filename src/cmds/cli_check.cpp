@@ -1,6 +1,7 @@
 #include "cmds/cli_check.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "core/try.hpp"
 #include "install/update_check.hpp"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "cmds/cli_log_file.hpp"
 #include "core/log_writer.hpp"

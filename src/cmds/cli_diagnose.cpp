@@ -1,5 +1,7 @@
 #include "cmds/cli_diagnose.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "core/try.hpp"
 #include "diagnostics/diagnostics_report.hpp"
 

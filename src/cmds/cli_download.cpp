@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "cmds/cli_args.hpp"
 #include "core/arch.hpp"

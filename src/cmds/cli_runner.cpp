@@ -5,6 +5,8 @@
 #include <optional>
 #include <variant>
 
+#include <nlohmann/json.hpp>
+
 #include "cmds/cli_args.hpp"
 #include "cmds/cli_check.hpp"
 #include "cmds/cli_delivery.hpp"

@@ -1,6 +1,7 @@
 #include "cmds/cli_silent_install.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "cmds/cli_args.hpp"
 #include "cmds/cli_download.hpp"

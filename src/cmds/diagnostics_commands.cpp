@@ -1,5 +1,7 @@
 #include "cmds/diagnostics_commands.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "cmds/async_frame.hpp"
 #include "core/try.hpp"
 #include "diagnostics/diagnostic_log.hpp"

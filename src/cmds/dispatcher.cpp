@@ -1,6 +1,7 @@
 #include "cmds/dispatcher.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "cmds/async_frame.hpp"
 #include "cmds/command_table.hpp"

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "cmds/async_frame.hpp"
 #include "cmds/download_worker.hpp"
 #include "core/app_ctx.hpp"

@@ -1,6 +1,7 @@
 #include "cmds/download_worker.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "core/app.hpp"
 #include "core/history.hpp"

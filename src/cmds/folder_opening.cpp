@@ -1,5 +1,7 @@
 #include "cmds/folder_opening.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "core/bilingual.hpp"
 #include "platform/shell_open.hpp"
 

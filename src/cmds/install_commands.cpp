@@ -1,6 +1,7 @@
 #include "cmds/install_commands.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "cmds/async_frame.hpp"
 #include "cmds/window_commands.hpp"

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <variant>
 
+#include <nlohmann/json.hpp>
+
 #include "cmds/package_choice.hpp"
 #include "core/app.hpp"
 #include "core/bilingual.hpp"

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include <nlohmann/json.hpp>
+
 #include "core/bilingual.hpp"
 
 namespace qn::cmds {

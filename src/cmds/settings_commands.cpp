@@ -1,6 +1,7 @@
 #include "cmds/settings_commands.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "core/app_context.hpp"
 #include "core/app_ctx.hpp"

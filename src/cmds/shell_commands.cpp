@@ -1,6 +1,7 @@
 #include "cmds/shell_commands.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "cmds/app_launch.hpp"
 #include "cmds/async_frame.hpp"

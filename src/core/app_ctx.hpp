@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "core/cli_command.hpp"
+#include "core/startup_options.hpp"
 
 namespace qn {
 

@@ -5,6 +5,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/startup_options.hpp"
+
 namespace qn {
 
 struct MissingCommand {
@@ -45,14 +47,6 @@ PrescanResult prescan_args(const std::vector<std::string>& args);
 std::string cli_command_text(const CliCommand& command);
 // "None" or "Some(...)".
 std::string optional_cli_command_text(const std::optional<CliCommand>& command);
-
-struct StartupOptions {
-  bool auto_update = false;
-  std::optional<std::string> resume;
-  std::optional<std::string> pkg_dir;
-  std::optional<std::string> data_dir;
-  std::optional<std::string> local_msix;
-};
 
 // The second pass, made in every kind of run; the last occurrence wins, and an empty value
 // is ignored except for --resume=.

@@ -1,5 +1,7 @@
 #include "core/cmd_error.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "core/bilingual.hpp"
 #include "core/redaction.hpp"
 

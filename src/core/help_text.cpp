@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #ifndef QN_MAKER_SITE
 #define QN_MAKER_SITE "https://quillon.invalid"

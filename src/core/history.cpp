@@ -1,5 +1,7 @@
 #include "core/history.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "core/json_document.hpp"
 #include "core/settings_store.hpp"
 #include "core/unix_time.hpp"

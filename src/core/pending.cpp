@@ -1,5 +1,7 @@
 #include "core/pending.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "core/app.hpp"
 #include "core/arch.hpp"
 #include "core/json_document.hpp"

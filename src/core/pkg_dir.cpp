@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "core/app.hpp"
 #include "core/app_ctx.hpp"
 #include "core/path_text.hpp"

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "core/app.hpp"
 #include "core/app_context.hpp"
 #include "core/app_ctx.hpp"

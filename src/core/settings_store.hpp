@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "core/cmd_error.hpp"
 

@@ -4,7 +4,7 @@
 // loop; the caller does not wait for them. Each reports whether it could be delivered.
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace qn {
 

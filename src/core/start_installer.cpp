@@ -5,6 +5,7 @@
 #include <variant>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "core/app_ctx.hpp"
 #include "core/bilingual.hpp"

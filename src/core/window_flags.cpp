@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "core/app.hpp"
 #include "core/app_context.hpp"
 

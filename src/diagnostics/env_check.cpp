@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 namespace qn {
 
 nlohmann::ordered_json env_check_json(const EnvCheck& check) {

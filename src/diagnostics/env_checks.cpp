@@ -1,6 +1,7 @@
 #include "diagnostics/env_checks.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "core/arch.hpp"
 #include "core/log_writer.hpp"

@@ -1,5 +1,7 @@
 #include "download/companion_files.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "core/bilingual.hpp"
 #include "core/file_error.hpp"
 #include "core/json_document.hpp"

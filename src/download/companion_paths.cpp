@@ -1,5 +1,7 @@
 #include "download/companion_paths.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace qn::download {
 namespace {
 

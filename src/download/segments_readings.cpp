@@ -1,5 +1,7 @@
 #include "download/segments_readings.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "core/json_document.hpp"
 #include "download/segments_file.hpp"
 #include "platform/cache_file_io.hpp"

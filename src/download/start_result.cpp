@@ -1,5 +1,7 @@
 #include "download/start_result.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "core/utf8.hpp"
 #include "download/companion_files.hpp"
 #include "sources/source_choice.hpp"

@@ -1,6 +1,7 @@
 #include "install/authenticode.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "core/bilingual.hpp"
 #include "core/json_document.hpp"

@@ -1,6 +1,7 @@
 #include "install/cached_package_cleanup.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "core/log_writer.hpp"
 #include "core/settings_store.hpp"

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "core/bilingual.hpp"
 #include "core/file_digest.hpp"
 #include "core/json_document.hpp"

@@ -1,6 +1,7 @@
 #include "install/install_command.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "core/app_ctx.hpp"
 #include "core/arch.hpp"

@@ -1,6 +1,7 @@
 #include "install/machine_provisioning.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "core/arch.hpp"
 #include "core/bilingual.hpp"

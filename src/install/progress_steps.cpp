@@ -1,5 +1,7 @@
 #include "install/progress_steps.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "core/app.hpp"
 
 namespace qn {

@@ -1,5 +1,7 @@
 #include "install/update_check.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "core/arch.hpp"
 #include "core/bilingual.hpp"
 #include "core/history.hpp"

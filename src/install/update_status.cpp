@@ -1,6 +1,7 @@
 #include "install/update_status.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "core/bilingual.hpp"
 #include "core/text_util.hpp"

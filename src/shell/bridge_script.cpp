@@ -8,6 +8,8 @@ namespace {
 
 // Replies come back as one JSON text {"ok": bool, "value": ...}; a refusal's value is the
 // CmdError record or the shell's own text, and the promise rejects with it unchanged.
+// Long on purpose: one literal, served to every document exactly as written (its hash goes into
+// the security policy), reads as the page's own script rather than as C++ pieces.
 constexpr std::string_view k_script = R"js((function () {
   'use strict';
   if (window.__QUILLON__ !== undefined) return;

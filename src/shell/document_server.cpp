@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "core/text_util.hpp"
 #include "shell/brotli_stream.hpp"
 

@@ -1,5 +1,7 @@
 #include "shell/ipc_message.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "core/json_document.hpp"
 #include "core/try.hpp"
 

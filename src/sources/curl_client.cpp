@@ -63,6 +63,34 @@ std::string pool_key(const Url& url) {
 
 StreamFailure transport(std::string text) { return {StreamFailureKind::transport, std::move(text)}; }
 
+// What one hop of a request sends; a redirect may turn it into a plain GET.
+struct HopRequest {
+  std::string method;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::optional<std::string> body;
+};
+
+// A redirect that does not keep the method drops the body and the headers that describe it.
+HopRequest as_get(HopRequest hop) {
+  hop.method = "GET";
+  hop.body.reset();
+  std::erase_if(hop.headers, [](const auto& header) {
+    return equals_ascii_ci(header.first, "content-type") || equals_ascii_ci(header.first, "content-length");
+  });
+  return hop;
+}
+
+// The part of the request's overall limit that the next hop may still spend.
+std::expected<std::chrono::milliseconds, StreamFailure> time_left(Clock::time_point started,
+                                                                  std::chrono::milliseconds limit,
+                                                                  const std::string& host) {
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+  if (spent >= limit) {
+    return std::unexpected(transport(fmt::format("request to {} failed: the operation timed out", host)));
+  }
+  return limit - spent;
+}
+
 class CurlStream final : public HttpStream {
  public:
   CurlStream(std::unique_ptr<Transfer> transfer, std::shared_ptr<AbortSignal> abort, StreamControl control)
@@ -113,23 +141,15 @@ class CurlHttpClient final : public HttpClient {
     auto abort = std::make_shared<AbortSignal>();
     const auto started = Clock::now();
     const auto limit = request.timeout ? request.timeout : config_.overall_timeout;
-    std::string method = request.method;
-    std::optional<std::string> body = request.body;
-    auto headers = request.headers;
+    HopRequest next_hop{request.method, request.headers, request.body};
     std::vector<std::string> requested = {request.url};
 
     auto url = Url::parse(request.url);
     if (!url) return std::unexpected(transport(fmt::format("invalid request address: {}", url.error())));
     std::unique_ptr<Transfer> transfer;
     while (true) {
-      HopSettings hop = hop_settings(*url, method, headers, body);
-      if (limit) {
-        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-        if (spent >= *limit) {
-          return std::unexpected(transport(fmt::format("request to {} failed: the operation timed out", hop.host)));
-        }
-        hop.timeout = *limit - spent;
-      }
+      HopSettings hop = hop_settings(*url, next_hop.method, next_hop.headers, next_hop.body);
+      if (limit) hop.timeout = QN_TRY(time_left(started, *limit, hop.host));
       transfer.reset();  // the previous hop's pair goes back before the next one is taken
       transfer = std::make_unique<Transfer>(pool_, pool_key(*url), abort);
       if (auto error = transfer->start(hop)) return std::unexpected(transport(*error));
@@ -145,20 +165,8 @@ class CurlHttpClient final : public HttpClient {
       auto next = url->join(*location);
       if (!next) break;  // an unusable Location: the redirect answer is the answer
       const std::string target = next->text();
-      const auto refusal = config_.redirects == RedirectRule::store_delivery
-                               ? check_store_redirect({.next = target, .previous = requested})
-                               : check_download_redirect({.next = target, .previous = requested});
-      // The refused target is never echoed: it may carry anything.
-      if (refusal) {
-        return std::unexpected(transport(fmt::format("redirect from {} refused: {}", hop.host, *refusal)));
-      }
-      if (!redirect_keeps_method(head.status, method)) {
-        method = "GET";
-        body.reset();
-        std::erase_if(headers, [](const auto& header) {
-          return equals_ascii_ci(header.first, "content-type") || equals_ascii_ci(header.first, "content-length");
-        });
-      }
+      QN_TRY(check_redirect(target, requested, hop.host));
+      if (!redirect_keeps_method(head.status, next_hop.method)) next_hop = as_get(std::move(next_hop));
       requested.push_back(target);
       url = std::move(next);
     }
@@ -167,6 +175,16 @@ class CurlHttpClient final : public HttpClient {
   }
 
  private:
+  // The refused target is never echoed: it may carry anything.
+  std::expected<void, StreamFailure> check_redirect(const std::string& target, const std::vector<std::string>& requested,
+                                                    const std::string& host) const {
+    const auto refusal = config_.redirects == RedirectRule::store_delivery
+                             ? check_store_redirect({.next = target, .previous = requested})
+                             : check_download_redirect({.next = target, .previous = requested});
+    if (refusal) return std::unexpected(transport(fmt::format("redirect from {} refused: {}", host, *refusal)));
+    return {};
+  }
+
   HopSettings hop_settings(const Url& url, const std::string& method,
                            const std::vector<std::pair<std::string, std::string>>& headers,
                            const std::optional<std::string>& body) const {

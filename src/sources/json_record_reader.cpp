@@ -1,6 +1,7 @@
 #include "sources/json_record_reader.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "core/try.hpp"
 

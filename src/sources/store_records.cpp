@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include <nlohmann/json.hpp>
+
 #include "sources/json_record_reader.hpp"
 
 // The descriptions of the Store records: JSON keys in declaration order, and whether the

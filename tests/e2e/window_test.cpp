@@ -1,6 +1,7 @@
 // The real executable's window under an X server of the test's own (tests/support/with_xvfb.sh),
 // looked at from outside as a user's desktop would: window properties and a screenshot.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 #include "authenticode_script.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "file_signature.hpp"
 #include "ps_json.hpp"

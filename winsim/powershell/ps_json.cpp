@@ -1,6 +1,7 @@
 #include "ps_json.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 namespace winsim::powershell {
 

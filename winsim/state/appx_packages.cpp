@@ -1,6 +1,7 @@
 #include "state/appx_packages.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "registry_names.hpp"
 #include "sim_store.hpp"

@@ -1,5 +1,7 @@
 #include "state/processes.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "sim_store.hpp"
 
 namespace winsim {

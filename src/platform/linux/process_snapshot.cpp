@@ -1,5 +1,7 @@
 #include "platform/process_snapshot.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "sim_store.hpp"
 
 namespace qn::platform {

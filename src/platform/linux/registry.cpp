@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/ascii_case.hpp"
 #include "platform/system_facts.hpp"

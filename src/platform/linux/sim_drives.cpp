@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "sim_store.hpp"
 
 namespace qn::platform::sim {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include <nlohmann/json.hpp>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 

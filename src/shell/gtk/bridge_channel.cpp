@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "cmds/dispatcher.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/gtk/web_view_config.hpp"

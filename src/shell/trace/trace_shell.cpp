@@ -12,6 +12,8 @@
 #include <optional>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/env.hpp"
 
 namespace qn::shell {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "invoke/output.hpp"
 
 namespace qn::invoke {

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iostream>
 
+#include <nlohmann/json.hpp>
+
 #include "core/app_ctx.hpp"
 #include "core/cli_command.hpp"
 #include "core/log_writer.hpp"

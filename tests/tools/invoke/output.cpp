@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/console.hpp"
 
 namespace qn::invoke {

@@ -3,6 +3,8 @@
 #include <future>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "cmds/dispatcher.hpp"
 #include "invoke/output.hpp"
 

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <nlohmann/json.hpp>
+
 #include "support/saved_process_state.hpp"
 #include "unit/cmds/shell_fixture.hpp"
 

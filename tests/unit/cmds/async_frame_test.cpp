@@ -1,6 +1,7 @@
 #include "cmds/async_frame.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <future>

@@ -1,6 +1,7 @@
 #include "cmds/cli_delivery.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace qn::cmds {
 namespace {

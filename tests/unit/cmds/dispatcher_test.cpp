@@ -2,6 +2,7 @@
 #include "cmds/second_start.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <fstream>

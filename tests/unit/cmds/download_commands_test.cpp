@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "awaited_command.hpp"
 #include "core/app_ctx.hpp"

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/pkg_dir.hpp"
 #include "unit/cmds/shell_fixture.hpp"
 

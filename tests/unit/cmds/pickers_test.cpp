@@ -1,5 +1,7 @@
 #include "cmds/pickers.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "unit/cmds/shell_fixture.hpp"
 
 namespace qn::cmds {

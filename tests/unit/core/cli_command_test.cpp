@@ -1,6 +1,7 @@
 #include "core/cli_command.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace qn {
 namespace {

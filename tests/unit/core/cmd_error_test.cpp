@@ -1,6 +1,7 @@
 #include "core/cmd_error.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/ui_language.hpp"
 #include "support/sim_machine.hpp"

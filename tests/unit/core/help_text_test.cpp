@@ -1,6 +1,7 @@
 #include "core/help_text.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sstream>
 #include <vector>

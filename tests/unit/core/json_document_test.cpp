@@ -1,6 +1,7 @@
 #include "core/json_document.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace qn::test {
 namespace {

@@ -3,6 +3,7 @@
 #include <regex>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/pkg_dir.hpp"
 #include "core/settings_store.hpp"

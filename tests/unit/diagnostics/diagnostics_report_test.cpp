@@ -2,6 +2,8 @@
 
 #include <regex>
 
+#include <nlohmann/json.hpp>
+
 #include "core/settings_store.hpp"
 #include "support/signed_packages.hpp"
 #include "world_fixture.hpp"

@@ -1,6 +1,7 @@
 #include "diagnostics/dns_probe.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "support/sim_machine.hpp"
 

@@ -1,6 +1,7 @@
 #include "diagnostics/env_check.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace qn {
 namespace {

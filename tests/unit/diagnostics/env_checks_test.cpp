@@ -1,5 +1,7 @@
 #include "diagnostics/env_checks.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "diagnostics/alternative_drive.hpp"
 #include "world_fixture.hpp"
 

@@ -1,6 +1,7 @@
 #include "diagnostics/report_history.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace qn {
 namespace {

@@ -1,5 +1,7 @@
 #include "diagnostics/self_info.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "core/settings_store.hpp"
 #include "diagnostics_fixture.hpp"
 #include "exe_signature.hpp"

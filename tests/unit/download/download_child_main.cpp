@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "core/ui_language.hpp"
 #include "download/download_ctx.hpp"
 #include "download/download_state.hpp"

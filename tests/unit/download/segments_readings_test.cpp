@@ -1,6 +1,7 @@
 #include "download/segments_readings.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "download/segments_file.hpp"
 #include "support/temp_dir.hpp"

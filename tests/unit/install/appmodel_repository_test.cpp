@@ -1,5 +1,7 @@
 #include "install/appmodel_repository.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "install/served_package.hpp"
 #include "install_fixture.hpp"
 

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <nlohmann/json.hpp>
+
 #include "install_fixture.hpp"
 
 namespace qn {

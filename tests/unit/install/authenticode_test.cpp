@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "install_fixture.hpp"
 #include "support/signed_packages.hpp"
 

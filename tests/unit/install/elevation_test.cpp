@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "install/windows_command_line.hpp"
 #include "install_fixture.hpp"
 #include "support/temp_dir.hpp"

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "core/app.hpp"
 #include "core/app_context.hpp"
 #include "core/app_ctx.hpp"

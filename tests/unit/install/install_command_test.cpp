@@ -1,5 +1,7 @@
 #include "install/install_command.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "core/pending.hpp"
 #include "flow_fixture.hpp"
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/file_digest.hpp"
 #include "core/window_flags.hpp"
 #include "flow_fixture.hpp"

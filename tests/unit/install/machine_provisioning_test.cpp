@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include "flow_fixture.hpp"
 #include "install/install_flow.hpp"
 #include "platform/env.hpp"

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "install_fixture.hpp"
 #include "sources/service_hosts.hpp"
 #include "world.hpp"

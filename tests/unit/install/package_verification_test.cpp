@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <nlohmann/json.hpp>
+
 #include "core/file_digest.hpp"
 #include "install/authenticode.hpp"
 #include "install_fixture.hpp"

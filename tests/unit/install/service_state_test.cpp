@@ -1,5 +1,7 @@
 #include "install/service_state.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "install_fixture.hpp"
 
 namespace qn {

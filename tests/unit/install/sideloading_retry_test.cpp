@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/app.hpp"
 #include "core/app_ctx.hpp"
 #include "core/log_writer.hpp"

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "core/app.hpp"
 #include "core/app_context.hpp"
 #include "core/app_ctx.hpp"

@@ -1,6 +1,7 @@
 #include "install/update_status.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace qn {
 namespace {

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "core/app.hpp"
 #include "core/app_ctx.hpp"
 #include "core/log_writer.hpp"

@@ -1,6 +1,7 @@
 #include "install/verify_command.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/app.hpp"
 #include "core/app_context.hpp"

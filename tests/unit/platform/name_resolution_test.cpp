@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "support/sim_machine.hpp"
 #include "support/temp_dir.hpp"

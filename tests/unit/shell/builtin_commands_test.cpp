@@ -1,6 +1,7 @@
 #include "shell/builtin_commands.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "shell/app_context_builder.hpp"
 

@@ -1,6 +1,7 @@
 #include "shell/ipc_message.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace qn::shell {
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 // Records of this test's own, described outside the reader's namespace as later readers will.
 namespace {

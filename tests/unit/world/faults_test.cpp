@@ -1,6 +1,7 @@
 #include "faults.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace qn::world {
 namespace {

@@ -1,6 +1,7 @@
 #include "scenario.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace qn::world {
 namespace {

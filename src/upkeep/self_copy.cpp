@@ -4,6 +4,8 @@
 #include <compare>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "core/app_context.hpp"
 #include "core/file_digest.hpp"
 #include "core/file_error.hpp"

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
+#include "net/service_hosts.hpp"
 #include "platform/ascii_case.hpp"
-#include "sources/service_hosts.hpp"
 
 namespace qn::world {
 namespace sources = qn::sources;

@@ -1,8 +1,10 @@
 #include "release_service.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "host_roles.hpp"
 #include "json_fields.hpp"
-#include "sources/service_hosts.hpp"
+#include "net/service_hosts.hpp"
 
 namespace qn::world {
 namespace {

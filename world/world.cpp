@@ -13,7 +13,7 @@
 #include "file_io.hpp"
 #include "network_routes.hpp"
 #include "request_handler.hpp"
-#include "sources/service_hosts.hpp"
+#include "net/service_hosts.hpp"
 #include "tls_identity.hpp"
 #include "trusted_roots.hpp"
 #include "world_core.hpp"

@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "net/service_hosts.hpp"
 #include "sources/package_files.hpp"
-#include "sources/service_hosts.hpp"
 
 namespace qn::bench {
 

@@ -11,7 +11,7 @@
 
 #include "network_routes.hpp"
 #include "server_process.hpp"
-#include "sources/service_hosts.hpp"
+#include "net/service_hosts.hpp"
 #include "tls_identity.hpp"
 
 namespace qn::bench {

@@ -16,8 +16,8 @@
 
 #include "bench_support.hpp"
 #include "server_process.hpp"
+#include "net/service_hosts.hpp"
 #include "sources/package_files.hpp"
-#include "sources/service_hosts.hpp"
 
 namespace qn::bench {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cmds/cli_args.hpp"
-#include "core/app_context.hpp"
-#include "core/app_ctx.hpp"
+#include "cmds/headless/args.hpp"
 #include "core/arch.hpp"
 #include "core/pending.hpp"
+#include "core/product_config.hpp"
+#include "core/run_paths.hpp"
 #include "core/settings_store.hpp"
 #include "core/ui_language.hpp"
 #include "core/utf8.hpp"

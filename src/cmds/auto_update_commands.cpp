@@ -1,5 +1,7 @@
 #include "cmds/auto_update_commands.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "cmds/async_frame.hpp"
 #include "core/try.hpp"
 #include "upkeep/auto_update_mode.hpp"

@@ -10,7 +10,7 @@
 
 #include "cmds/arg_readers.hpp"
 #include "cmds/reply.hpp"
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 
 namespace qn::cmds {
 

@@ -4,8 +4,8 @@
 
 #include "cmds/async_frame.hpp"
 #include "core/try.hpp"
+#include "diagnostics/check_list.hpp"
 #include "diagnostics/diagnostic_log.hpp"
-#include "diagnostics/env_checks.hpp"
 
 namespace qn::cmds {
 

@@ -6,11 +6,11 @@
 
 #include "cmds/async_frame.hpp"
 #include "cmds/download_worker.hpp"
-#include "core/app_ctx.hpp"
 #include "core/arch.hpp"
 #include "core/log_writer.hpp"
 #include "core/pending.hpp"
 #include "core/pkg_dir.hpp"
+#include "core/run_paths.hpp"
 #include "core/try.hpp"
 #include "download/cache_cleaning.hpp"
 #include "download/download_state.hpp"

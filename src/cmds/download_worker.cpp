@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 #include "core/history.hpp"
 #include "core/log_writer.hpp"
 #include "download/run_download.hpp"

@@ -6,11 +6,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
-#include "core/app_ctx.hpp"
+#include "core/app_handle.hpp"
 #include "core/bilingual.hpp"
 #include "core/log_writer.hpp"
 #include "core/path_text.hpp"
+#include "core/run_paths.hpp"
 #include "core/settings_store.hpp"
 #include "core/temp_file.hpp"
 #include "core/text_util.hpp"

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cmds/package_choice.hpp"
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 #include "core/bilingual.hpp"
 #include "core/dialog_port.hpp"
 #include "core/pkg_dir.hpp"

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 #include "core/cmd_error.hpp"
 
 namespace qn::cmds {

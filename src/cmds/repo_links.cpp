@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "core/app_context.hpp"
 #include "core/bilingual.hpp"
 #include "core/links.hpp"
+#include "core/product_config.hpp"
 #include "core/versions.hpp"
 
 #ifndef QN_REPO_PAGE

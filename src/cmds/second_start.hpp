@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 
 namespace qn::cmds {
 

@@ -1,5 +1,7 @@
 #include "cmds/self_update_commands.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "cmds/async_frame.hpp"
 #include "cmds/window_commands.hpp"
 #include "core/try.hpp"

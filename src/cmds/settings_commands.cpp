@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "core/app_context.hpp"
-#include "core/app_ctx.hpp"
 #include "core/bilingual.hpp"
 #include "core/log_writer.hpp"
 #include "core/pkg_dir.hpp"
+#include "core/product_config.hpp"
+#include "core/run_paths.hpp"
 #include "core/settings_store.hpp"
 #include "core/text_util.hpp"
 #include "core/ui_language.hpp"

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "cmds/async_frame.hpp"
 #include "core/try.hpp"
 #include "upkeep/tools_action.hpp"

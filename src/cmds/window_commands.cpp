@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "core/app_context.hpp"
-#include "core/app_ctx.hpp"
 #include "core/log_writer.hpp"
+#include "core/product_config.hpp"
+#include "core/run_paths.hpp"
 #include "core/window_flags.hpp"
 #include "platform/console.hpp"
 #include "upkeep/ready_hook.hpp"

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 #include "core/arch.hpp"
 #include "core/redaction.hpp"
 #include "core/settings_store.hpp"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 #include "core/arch.hpp"
 #include "core/json_document.hpp"
 #include "core/path_text.hpp"

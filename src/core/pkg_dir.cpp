@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
-#include "core/app_ctx.hpp"
+#include "core/app_handle.hpp"
 #include "core/path_text.hpp"
+#include "core/run_paths.hpp"
 #include "core/settings_store.hpp"
 #include "core/text_util.hpp"
 #include "platform/files.hpp"

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "core/app_ctx.hpp"
+#include "core/run_paths.hpp"
 #include "core/text_util.hpp"
 #include "core/utf8.hpp"
 #include "platform/env.hpp"

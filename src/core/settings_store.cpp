@@ -7,18 +7,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
-#include "core/app_context.hpp"
-#include "core/app_ctx.hpp"
+#include "core/app_handle.hpp"
 #include "core/bilingual.hpp"
 #include "core/json_document.hpp"
-#include "core/try.hpp"
-#include "platform/os_error.hpp"
+#include "core/product_config.hpp"
+#include "core/run_paths.hpp"
 #include "core/settings_store_detail.hpp"
 #include "core/temp_file.hpp"
+#include "core/try.hpp"
 #include "platform/cache_file_io.hpp"
 #include "platform/env.hpp"
 #include "platform/files.hpp"
+#include "platform/os_error.hpp"
 
 namespace qn {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The `appx` item: the deployment services and the sideloading policy.
-#include "diagnostics/env_check.hpp"
+#include "diagnostics/check_item.hpp"
 #include "diagnostics/run_language.hpp"
 #include "install/appx_policy.hpp"
 

@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include "core/app.hpp"
-#include "core/app_context.hpp"
-#include "core/app_ctx.hpp"
+#include "core/app_handle.hpp"
 #include "core/arch.hpp"
 #include "core/log_writer.hpp"
+#include "core/product_config.hpp"
 #include "core/redaction.hpp"
+#include "core/run_paths.hpp"
 #include "core/text_util.hpp"
 #include "core/ui_language.hpp"
 #include "diagnostics/os_version.hpp"

@@ -4,16 +4,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app_context.hpp"
-#include "core/app_ctx.hpp"
 #include "core/arch.hpp"
 #include "core/pkg_dir.hpp"
+#include "core/product_config.hpp"
 #include "core/redaction.hpp"
+#include "core/run_paths.hpp"
 #include "core/settings_store.hpp"
 #include "core/try.hpp"
 #include "diagnostics/alternative_drive.hpp"
+#include "diagnostics/check_list.hpp"
 #include "diagnostics/dns_probe.hpp"
-#include "diagnostics/env_checks.hpp"
 #include "diagnostics/os_version.hpp"
 #include "diagnostics/probe_thread.hpp"
 #include "diagnostics/proxy_probe.hpp"

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "net/service_hosts.hpp"
 #include "platform/name_resolution.hpp"
-#include "sources/service_hosts.hpp"
 
 namespace qn {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/env_check.hpp"
+#include "diagnostics/check_item.hpp"
 #include "diagnostics/run_language.hpp"
 
 namespace qn {

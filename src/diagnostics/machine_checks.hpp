@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "diagnostics/env_check.hpp"
+#include "diagnostics/check_item.hpp"
 #include "diagnostics/os_version.hpp"
 #include "diagnostics/run_language.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/cmd_error.hpp"
-#include "diagnostics/env_check.hpp"
+#include "diagnostics/check_item.hpp"
 #include "diagnostics/run_language.hpp"
 #include "sources/source_choice.hpp"
 

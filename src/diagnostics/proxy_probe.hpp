@@ -1,7 +1,7 @@
 #pragma once
 // The `proxy` item of the diagnostics report: whether any proxy is configured. Only that it is
 // configured is ever reported, never an address.
-#include "diagnostics/env_check.hpp"
+#include "diagnostics/check_item.hpp"
 #include "diagnostics/run_language.hpp"
 
 namespace qn {

@@ -9,7 +9,7 @@
 
 #include "core/cmd_error.hpp"
 #include "core/powershell_runner.hpp"
-#include "diagnostics/env_check.hpp"
+#include "diagnostics/check_item.hpp"
 #include "diagnostics/run_language.hpp"
 
 namespace qn {

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "core/app_context.hpp"
 #include "core/path_text.hpp"
+#include "core/product_config.hpp"
 #include "core/ps_quote.hpp"
 #include "core/settings_store.hpp"
 #include "diagnostics/ascii_trim.hpp"

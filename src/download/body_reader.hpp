@@ -11,7 +11,7 @@
 
 #include "download/chunk_channel.hpp"
 #include "download/download_ctx.hpp"
-#include "sources/http_client.hpp"
+#include "net/http_client.hpp"
 
 namespace qn::download {
 

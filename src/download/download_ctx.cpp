@@ -1,6 +1,6 @@
 #include "download/download_ctx.hpp"
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 #include "core/log_writer.hpp"
 
 namespace qn::download {

@@ -16,7 +16,7 @@
 #include "core/cmd_error.hpp"
 #include "download/download_state.hpp"
 #include "download/progress_events.hpp"
-#include "sources/http_client.hpp"
+#include "net/http_client.hpp"
 #include "sources/source_choice.hpp"
 #include "sources/store_delivery.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 #include "core/bilingual.hpp"
 #include "core/try.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 #include "core/arch.hpp"
 #include "core/bilingual.hpp"
 #include "core/log_writer.hpp"

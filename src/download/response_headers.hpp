@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "sources/http_client.hpp"
+#include "net/http_client.hpp"
 
 namespace qn::download {
 

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 #include "core/bilingual.hpp"
 #include "core/json_document.hpp"
 #include "core/settings_store.hpp"

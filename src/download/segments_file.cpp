@@ -7,7 +7,7 @@
 
 #include "core/try.hpp"
 #include "download/companion_temp.hpp"
-#include "sources/json_strict_reader.hpp"
+#include "json/strict_reader.hpp"
 
 namespace qn::download {
 namespace {

@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "core/app_ctx.hpp"
 #include "core/arch.hpp"
 #include "core/bilingual.hpp"
 #include "core/history.hpp"
 #include "core/log_writer.hpp"
 #include "core/pending.hpp"
+#include "core/run_paths.hpp"
 #include "core/try.hpp"
 #include "install/install_flow.hpp"
 #include "platform/system_facts.hpp"

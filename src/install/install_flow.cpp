@@ -4,11 +4,11 @@
 
 #include <fmt/format.h>
 
-#include "core/app_ctx.hpp"
 #include "core/arch.hpp"
 #include "core/bilingual.hpp"
 #include "core/history.hpp"
 #include "core/log_writer.hpp"
+#include "core/run_paths.hpp"
 #include "core/settings_store.hpp"
 #include "core/text_util.hpp"
 #include "core/try.hpp"

@@ -11,11 +11,11 @@
 #include "core/bilingual.hpp"
 #include "core/try.hpp"
 #include "install/license_document.hpp"
+#include "net/http_client.hpp"
+#include "net/service_hosts.hpp"
 #include "platform/link_safe_files.hpp"
 #include "platform/os_error.hpp"
-#include "sources/http_client.hpp"
 #include "sources/package_files.hpp"
-#include "sources/service_hosts.hpp"
 
 namespace qn {
 namespace {

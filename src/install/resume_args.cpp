@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "core/app_ctx.hpp"
 #include "core/pkg_dir.hpp"
+#include "core/run_paths.hpp"
 #include "core/try.hpp"
 #include "platform/env.hpp"
 

@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "core/app_ctx.hpp"
 #include "core/history.hpp"
 #include "core/log_writer.hpp"
 #include "core/powershell_runner.hpp"
 #include "core/process_error_detail.hpp"
+#include "core/run_paths.hpp"
 #include "core/text_util.hpp"
 #include "core/try.hpp"
 #include "core/utf8.hpp"

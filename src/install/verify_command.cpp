@@ -4,11 +4,11 @@
 
 #include <fmt/format.h>
 
-#include "core/app_ctx.hpp"
 #include "core/arch.hpp"
 #include "core/history.hpp"
 #include "core/log_writer.hpp"
 #include "core/pending.hpp"
+#include "core/run_paths.hpp"
 #include "core/try.hpp"
 #include "core/utf8.hpp"
 #include "sources/package_files.hpp"

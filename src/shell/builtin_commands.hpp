@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app_context.hpp"
+#include "core/product_config.hpp"
 #include "shell/event_listeners.hpp"
 #include "shell/ipc_message.hpp"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/app_context.hpp"
+#include "core/product_config.hpp"
 
 namespace qn::shell {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "core/app.hpp"
-#include "core/app_context.hpp"
+#include "core/app_handle.hpp"
+#include "core/product_config.hpp"
 
 namespace qn::shell {
 

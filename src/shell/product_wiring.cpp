@@ -1,14 +1,14 @@
 #include "shell/product_wiring.hpp"
 
-#include "cmds/cli_runner.hpp"
 #include "cmds/dispatcher.hpp"
+#include "cmds/headless/runner.hpp"
 #include "cmds/second_start.hpp"
 #include "core/try.hpp"
 #include "download/download_state.hpp"
 #include "install/manifest_reader.hpp"
 #include "platform/env.hpp"
-#include "shell/app_context_builder.hpp"
 #include "shell/gtk_shell_loader.hpp"
+#include "shell/product_config_builder.hpp"
 #include "shell/trace/trace_shell.hpp"
 #include "upkeep/auto_update.hpp"
 

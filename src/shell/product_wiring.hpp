@@ -1,5 +1,5 @@
 #pragma once
-#include "core/start_installer.hpp"
+#include "startup/start_installer.hpp"
 
 namespace qn::shell {
 

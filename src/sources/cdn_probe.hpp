@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "core/cmd_error.hpp"
+#include "net/http_client.hpp"
 #include "sources/cache_clock.hpp"
-#include "sources/http_client.hpp"
 
 namespace qn::sources {
 

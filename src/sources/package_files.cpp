@@ -5,7 +5,7 @@
 #include "core/bilingual.hpp"
 #include "core/pkg_dir.hpp"
 #include "core/try.hpp"
-#include "sources/service_hosts.hpp"
+#include "net/service_hosts.hpp"
 
 namespace qn::sources {
 namespace {

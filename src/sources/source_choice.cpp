@@ -5,7 +5,7 @@
 #include "core/bilingual.hpp"
 #include "core/text_util.hpp"
 #include "core/versions.hpp"
-#include "sources/service_hosts.hpp"
+#include "net/service_hosts.hpp"
 #include "sources/store_normalize.hpp"
 
 namespace qn::sources {

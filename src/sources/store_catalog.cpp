@@ -9,8 +9,8 @@
 #include "core/bilingual.hpp"
 #include "core/text_util.hpp"
 #include "core/try.hpp"
-#include "sources/http_client.hpp"
-#include "sources/service_hosts.hpp"
+#include "net/http_client.hpp"
+#include "net/service_hosts.hpp"
 #include "sources/store_normalize.hpp"
 
 namespace qn::sources {

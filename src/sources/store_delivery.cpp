@@ -6,9 +6,9 @@
 #include "core/bilingual.hpp"
 #include "core/text_util.hpp"
 #include "core/try.hpp"
-#include "sources/delivery_trust.hpp"
-#include "sources/http_client.hpp"
-#include "sources/service_hosts.hpp"
+#include "net/delivery_trust.hpp"
+#include "net/http_client.hpp"
+#include "net/service_hosts.hpp"
 #include "sources/store_cache.hpp"
 #include "sources/store_normalize.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sources/json_record_reader.hpp"
+#include "json/record_reader.hpp"
 
 // The descriptions of the Store records: JSON keys in declaration order, and whether the
 // array form of a record must be complete. What a missing key or a null gives follows from

@@ -3,11 +3,13 @@
 #include <compare>
 #include <optional>
 
-#include "core/app_ctx.hpp"
+#include <nlohmann/json.hpp>
+
 #include "core/arch.hpp"
 #include "core/history.hpp"
 #include "core/log_writer.hpp"
 #include "core/pending.hpp"
+#include "core/run_paths.hpp"
 #include "core/settings_store.hpp"
 #include "core/versions.hpp"
 #include "core/window_flags.hpp"

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 #include "upkeep/auto_update_services.hpp"
 
 namespace qn::upkeep {

@@ -2,9 +2,11 @@
 
 #include <filesystem>
 
-#include "core/app_ctx.hpp"
+#include <nlohmann/json.hpp>
+
 #include "core/bilingual.hpp"
 #include "core/log_writer.hpp"
+#include "core/run_paths.hpp"
 #include "core/settings_store.hpp"
 #include "core/try.hpp"
 #include "upkeep/self_copy.hpp"

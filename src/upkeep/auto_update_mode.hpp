@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 #include "core/cmd_error.hpp"
 #include "upkeep/auto_update_state.hpp"
 

@@ -7,7 +7,7 @@
 #include "core/pkg_dir.hpp"
 #include "core/powershell_runner.hpp"
 #include "core/try.hpp"
-#include "diagnostics/disk_space.hpp"
+#include "diagnostics/free_space_rules.hpp"
 #include "download/prepare_download.hpp"
 #include "download/run_download.hpp"
 #include "install/appmodel_repository.hpp"

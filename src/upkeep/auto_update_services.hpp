@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 #include "core/cmd_error.hpp"
 #include "install/app_processes.hpp"
 #include "install/install_flow.hpp"

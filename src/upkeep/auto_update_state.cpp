@@ -1,5 +1,7 @@
 #include "upkeep/auto_update_state.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "core/settings_store.hpp"
 #include "upkeep/update_task.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 
 namespace qn::upkeep {
 

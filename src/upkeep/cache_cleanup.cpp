@@ -1,5 +1,7 @@
 #include "upkeep/cache_cleanup.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "core/settings_store.hpp"
 #include "core/try.hpp"
 #include "download/cache_cleaning.hpp"

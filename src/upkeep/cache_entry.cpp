@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "core/versions.hpp"
 #include "download/companion_files.hpp"
 #include "download/companion_paths.hpp"

@@ -1,6 +1,6 @@
 #include "upkeep/cache_guards.hpp"
 
-#include "core/app_ctx.hpp"
+#include "core/run_paths.hpp"
 #include "core/try.hpp"
 #include "download/download_state.hpp"
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/app_context.hpp"
 #include "core/bilingual.hpp"
 #include "core/file_digest.hpp"
 #include "core/file_error.hpp"
 #include "core/log_writer.hpp"
 #include "core/path_text.hpp"
 #include "core/powershell_runner.hpp"
+#include "core/product_config.hpp"
 #include "core/settings_store.hpp"
 #include "core/try.hpp"
 #include "core/utf8.hpp"

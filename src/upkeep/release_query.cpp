@@ -1,15 +1,16 @@
 #include "upkeep/release_query.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
-#include "core/app_context.hpp"
+#include "core/product_config.hpp"
 #include "core/text_util.hpp"
 #include "core/try.hpp"
 #include "core/versions.hpp"
-#include "sources/curl_client.hpp"
-#include "sources/json_record_reader.hpp"
-#include "sources/service_hosts.hpp"
-#include "sources/url.hpp"
+#include "json/record_reader.hpp"
+#include "net/curl_client.hpp"
+#include "net/service_hosts.hpp"
+#include "net/url.hpp"
 
 namespace qn::upkeep {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/cmd_error.hpp"
-#include "sources/http_client.hpp"
+#include "net/http_client.hpp"
 
 namespace qn::upkeep {
 

@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app_context.hpp"
 #include "core/file_digest.hpp"
 #include "core/file_error.hpp"
 #include "core/path_text.hpp"
+#include "core/product_config.hpp"
 #include "core/settings_store.hpp"
 #include "core/temp_file.hpp"
 #include "core/try.hpp"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 #include "core/cmd_error.hpp"
 #include "platform/files.hpp"
 

@@ -1,7 +1,8 @@
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
-#include "core/app_context.hpp"
 #include "core/log_writer.hpp"
+#include "core/product_config.hpp"
 #include "core/settings_store.hpp"
 #include "core/versions.hpp"
 #include "diagnostics/self_info.hpp"

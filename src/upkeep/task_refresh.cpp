@@ -1,8 +1,10 @@
 #include "upkeep/task_refresh.hpp"
 
-#include "core/app_ctx.hpp"
+#include <nlohmann/json.hpp>
+
 #include "core/cmd_error.hpp"
 #include "core/log_writer.hpp"
+#include "core/run_paths.hpp"
 #include "core/settings_store.hpp"
 #include "upkeep/auto_update_state.hpp"
 #include "upkeep/self_copy.hpp"

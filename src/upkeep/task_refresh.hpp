@@ -1,5 +1,5 @@
 #pragma once
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 
 namespace qn::upkeep {
 

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "core/arch.hpp"
 #include "core/bilingual.hpp"
 #include "core/pending.hpp"

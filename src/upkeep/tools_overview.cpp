@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "core/arch.hpp"
 #include "core/history.hpp"
 #include "core/json_document.hpp"

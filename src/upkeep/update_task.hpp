@@ -3,7 +3,7 @@
 // naming scheme left behind.
 #include <filesystem>
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 #include "core/cmd_error.hpp"
 
 namespace qn::upkeep {

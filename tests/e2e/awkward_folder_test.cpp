@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
-#include "core/app_ctx.hpp"
+#include "core/app_handle.hpp"
 #include "core/log_writer.hpp"
+#include "core/run_paths.hpp"
 #include "core/ui_language.hpp"
 #include "install/package_verification.hpp"
 #include "install/user_registration.hpp"

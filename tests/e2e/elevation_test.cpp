@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
-#include "core/app_context.hpp"
-#include "core/app_ctx.hpp"
+#include "core/app_handle.hpp"
+#include "core/product_config.hpp"
+#include "core/run_paths.hpp"
 #include "core/ui_language.hpp"
 #include "install/elevation.hpp"
 #include "install/resume_args.hpp"

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
-#include "core/app_ctx.hpp"
+#include "core/app_handle.hpp"
 #include "core/log_writer.hpp"
+#include "core/run_paths.hpp"
 #include "core/ui_language.hpp"
 #include "download/download_job.hpp"
 #include "download/download_state.hpp"

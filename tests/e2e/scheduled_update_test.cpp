@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app_context.hpp"
+#include "core/product_config.hpp"
 #include "support/process.hpp"
 #include "support/sim_machine.hpp"
 #include "support/temp_dir.hpp"

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/ui_language.hpp"
-#include "sources/http_client.hpp"
-#include "sources/service_hosts.hpp"
+#include "net/http_client.hpp"
+#include "net/service_hosts.hpp"
 #include "sources/source_choice.hpp"
 #include "sources/source_resolution.hpp"
 #include "sources/store_delivery.hpp"

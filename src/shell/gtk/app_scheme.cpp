@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "shell/app_context_builder.hpp"
 #include "shell/document_server.hpp"
+#include "shell/product_config_builder.hpp"
 
 namespace qn::shell {
 namespace {

@@ -2,7 +2,7 @@
 // The app's own origin in the web view: the embedded documents served from memory.
 #include <webkit2/webkit2.h>
 
-#include "core/app_context.hpp"
+#include "core/product_config.hpp"
 
 namespace qn::shell {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/app.hpp"
-#include "core/app_context.hpp"
+#include "core/app_handle.hpp"
+#include "core/product_config.hpp"
 #include "shell/builtin_commands.hpp"
 #include "shell/event_listeners.hpp"
 #include "shell/gtk/ui_thread.hpp"

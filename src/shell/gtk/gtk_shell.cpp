@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include "core/log_writer.hpp"
-#include "shell/app_context_builder.hpp"
 #include "shell/drag_tracker.hpp"
 #include "shell/event_listeners.hpp"
 #include "shell/gtk/app_scheme.hpp"
@@ -20,6 +19,7 @@
 #include "shell/gtk/ui_thread.hpp"
 #include "shell/gtk/web_view_config.hpp"
 #include "shell/gtk/window_icon.hpp"
+#include "shell/product_config_builder.hpp"
 
 namespace qn::shell {
 namespace {

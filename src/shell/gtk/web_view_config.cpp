@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/app_context_builder.hpp"
+#include "shell/product_config_builder.hpp"
 
 namespace qn::shell {
 namespace {

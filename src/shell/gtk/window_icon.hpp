@@ -2,7 +2,7 @@
 // The window's icon: the application icon among the embedded documents.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include "core/app_context.hpp"
+#include "core/product_config.hpp"
 
 namespace qn::shell {
 

@@ -12,17 +12,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app_ctx.hpp"
-#include "core/cli_command.hpp"
 #include "core/log_writer.hpp"
+#include "core/run_paths.hpp"
 #include "core/settings_store.hpp"
-#include "core/start_installer.hpp"
 #include "core/ui_language.hpp"
 #include "invoke/invoke_shell.hpp"
 #include "invoke/output.hpp"
 #include "invoke/script_runner.hpp"
 #include "platform/console.hpp"
 #include "shell/product_wiring.hpp"
+#include "startup/command_line.hpp"
+#include "startup/start_installer.hpp"
 #include "upkeep/self_copy.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "cmds/arg_readers.hpp"
 #include "cmds/command_table.hpp"
 #include "cmds/reply.hpp"
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 
 namespace qn::test {
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <future>
 
-#include "core/app_ctx.hpp"
 #include "core/log_writer.hpp"
+#include "core/run_paths.hpp"
 #include "core/settings_store.hpp"
 #include "core/ui_language.hpp"
 #include "core/window_flags.hpp"

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "awaited_command.hpp"
-#include "core/app_ctx.hpp"
+#include "core/run_paths.hpp"
 #include "core/settings_store.hpp"
 #include "sources/source_resolution.hpp"
 #include "unit/download/download_world.hpp"

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "cmds/dispatcher.hpp"
-#include "core/app_ctx.hpp"
 #include "core/log_writer.hpp"
+#include "core/run_paths.hpp"
 #include "core/window_flags.hpp"
 #include "platform/named_events.hpp"
 #include "support/bounded_wait.hpp"

@@ -14,8 +14,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "core/app.hpp"
-#include "core/app_ctx.hpp"
+#include "core/app_handle.hpp"
+#include "core/run_paths.hpp"
 #include "support/sim_machine.hpp"
 #include "support/temp_dir.hpp"
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app.hpp"
-#include "core/app_ctx.hpp"
+#include "core/app_handle.hpp"
+#include "core/run_paths.hpp"
 #include "support/sim_machine.hpp"
 
 namespace qn {

@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
-#include "core/app_ctx.hpp"
+#include "core/app_handle.hpp"
+#include "core/run_paths.hpp"
 #include "core/settings_store.hpp"
 #include "core/settings_store_detail.hpp"
 #include "core/ui_language.hpp"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 #include "support/fake_shell.hpp"
 
 namespace qn {

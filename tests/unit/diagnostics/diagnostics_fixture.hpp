@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
-#include "core/app_ctx.hpp"
+#include "core/app_handle.hpp"
 #include "core/log_writer.hpp"
+#include "core/run_paths.hpp"
 #include "core/ui_language.hpp"
 #include "support/sim_machine.hpp"
 

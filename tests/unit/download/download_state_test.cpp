@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 #include "core/ui_language.hpp"
 
 namespace qn::download {

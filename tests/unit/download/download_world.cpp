@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
-#include "core/app_ctx.hpp"
+#include "core/run_paths.hpp"
 #include "core/ui_language.hpp"
+#include "net/service_hosts.hpp"
 #include "sources/cache_clock.hpp"
 #include "sources/package_files.hpp"
-#include "sources/service_hosts.hpp"
 #include "sources/source_resolution.hpp"
 
 namespace qn::test {

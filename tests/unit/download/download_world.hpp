@@ -16,7 +16,7 @@
 
 #include <httplib.h>
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 #include "download/download_ctx.hpp"
 #include "download/download_state.hpp"
 #include "recording_shell.hpp"

@@ -7,13 +7,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/app_ctx.hpp"
 #include "core/log_writer.hpp"
+#include "core/run_paths.hpp"
 #include "download/companion_paths.hpp"
 #include "download/companion_temp.hpp"
 #include "download/start_result.hpp"
 #include "download_world.hpp"
-#include "sources/service_hosts.hpp"
+#include "net/service_hosts.hpp"
 
 namespace qn::download {
 namespace {

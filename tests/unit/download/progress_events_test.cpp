@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 #include "recording_shell.hpp"
 
 namespace qn::download {

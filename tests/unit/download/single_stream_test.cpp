@@ -11,7 +11,7 @@
 #include "download/retry_drivers.hpp"
 #include "download/segments_file.hpp"
 #include "download_world.hpp"
-#include "sources/service_hosts.hpp"
+#include "net/service_hosts.hpp"
 #include "sources/store_cache.hpp"
 #include "support/process.hpp"
 

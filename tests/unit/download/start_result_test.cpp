@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/app_ctx.hpp"
+#include "core/run_paths.hpp"
 #include "download/companion_paths.hpp"
 #include "download/prepare_download.hpp"
 #include "download_world.hpp"

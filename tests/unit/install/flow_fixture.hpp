@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
-#include "core/app_context.hpp"
-#include "core/app_ctx.hpp"
+#include "core/app_handle.hpp"
 #include "core/log_writer.hpp"
+#include "core/product_config.hpp"
+#include "core/run_paths.hpp"
 #include "core/settings_store.hpp"
 #include "install_fixture.hpp"
 #include "support/fake_shell.hpp"

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "install_fixture.hpp"
-#include "sources/service_hosts.hpp"
+#include "net/service_hosts.hpp"
 #include "world.hpp"
 
 namespace qn {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
+#include "core/app_handle.hpp"
 #include "core/ui_language.hpp"
 #include "support/fake_shell.hpp"
 

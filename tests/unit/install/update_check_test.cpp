@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
-#include "core/app_context.hpp"
-#include "core/app_ctx.hpp"
+#include "core/app_handle.hpp"
+#include "core/product_config.hpp"
+#include "core/run_paths.hpp"
 #include "core/window_flags.hpp"
 #include "install_fixture.hpp"
 #include "sources/source_resolution.hpp"

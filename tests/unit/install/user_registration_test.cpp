@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
-#include "core/app_ctx.hpp"
+#include "core/app_handle.hpp"
 #include "core/log_writer.hpp"
+#include "core/run_paths.hpp"
 #include "install/deployment_errors.hpp"
 #include "install_fixture.hpp"
 #include "support/fake_shell.hpp"

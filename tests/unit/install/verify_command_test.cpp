@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
-#include "core/app_context.hpp"
-#include "core/app_ctx.hpp"
+#include "core/app_handle.hpp"
+#include "core/product_config.hpp"
+#include "core/run_paths.hpp"
 #include "core/settings_store.hpp"
 #include "install_fixture.hpp"
 #include "support/signed_packages.hpp"

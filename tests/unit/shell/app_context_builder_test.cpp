@@ -1,4 +1,4 @@
-#include "shell/app_context_builder.hpp"
+#include "shell/product_config_builder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/app_context_builder.hpp"
 #include "shell/document_server.hpp"
 #include "shell/gtk/web_view_config.hpp"
+#include "shell/product_config_builder.hpp"
 
 namespace qn::shell {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "shell/app_context_builder.hpp"
+#include "shell/product_config_builder.hpp"
 
 namespace qn::shell {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "shell/app_context_builder.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/product_config_builder.hpp"
 
 namespace qn::shell {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app.hpp"
-#include "core/app_ctx.hpp"
+#include "core/app_handle.hpp"
+#include "core/run_paths.hpp"
 #include "core/ui_language.hpp"
-#include "sources/service_hosts.hpp"
+#include "net/service_hosts.hpp"
 #include "support/sim_machine.hpp"
 
 namespace qn::sources {

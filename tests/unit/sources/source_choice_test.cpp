@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sources/service_hosts.hpp"
+#include "net/service_hosts.hpp"
 #include "store_fixtures.hpp"
 
 namespace qn::sources {

@@ -11,8 +11,8 @@
 #include <httplib.h>
 
 #include "core/ui_language.hpp"
+#include "net/service_hosts.hpp"
 #include "sources/cache_clock.hpp"
-#include "sources/service_hosts.hpp"
 #include "sources/source_resolution.hpp"
 #include "support/sim_machine.hpp"
 #include "support/test_tls.hpp"

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "sources/service_hosts.hpp"
+#include "net/service_hosts.hpp"
 
 namespace qn::test {
 

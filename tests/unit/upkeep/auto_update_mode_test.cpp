@@ -1,6 +1,7 @@
 #include "upkeep/auto_update_mode.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/ui_language.hpp"
 #include "unit/upkeep/upkeep_fixture.hpp"

@@ -1,6 +1,7 @@
 #include "upkeep/auto_update.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/settings_store.hpp"
 #include "support/fake_shell.hpp"

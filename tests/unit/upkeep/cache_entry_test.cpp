@@ -7,6 +7,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "sources/cache_clock.hpp"
 #include "sources/source_resolution.hpp"

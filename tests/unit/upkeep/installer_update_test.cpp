@@ -6,10 +6,11 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
-#include "core/app_ctx.hpp"
+#include "core/app_handle.hpp"
 #include "core/log_writer.hpp"
+#include "core/run_paths.hpp"
 #include "core/settings_store.hpp"
 #include "core/ui_language.hpp"
 #include "core/window_flags.hpp"

@@ -6,8 +6,9 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
-#include "sources/service_hosts.hpp"
+#include "net/service_hosts.hpp"
 #include "support/sim_machine.hpp"
 #include "world.hpp"
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/settings_store.hpp"
 #include "unit/upkeep/upkeep_fixture.hpp"

@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/app.hpp"
-#include "core/app_ctx.hpp"
+#include "core/app_handle.hpp"
+#include "core/run_paths.hpp"
 #include "core/settings_store.hpp"
 #include "core/ui_language.hpp"
 #include "download/download_state.hpp"
-#include "support/temp_dir.hpp"
 #include "support/sim_machine.hpp"
+#include "support/temp_dir.hpp"
 
 namespace qn::test {
 

@@ -1,6 +1,7 @@
 #include "upkeep/update_task.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "support/saved_process_state.hpp"
 #include "upkeep/auto_update_state.hpp"

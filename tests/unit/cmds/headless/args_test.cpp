@@ -1,0 +1,75 @@
+#include "cmds/headless/args.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace qn::cmds {
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct ArgsCase {
+  CliCommand command;
+  Args args;
+  std::string hint;  // empty: accepted
+  InstallScope scope = InstallScope::default_scope;
+};
+
+TEST(CliArgs, OptionSetAndCombinationRulesReportTheFirstProblem) {
+  const std::vector<ArgsCase> cases = {
+      {MissingCommand{}, {"--install"}, "Specify a command. Use --install with --silent"},
+      {MissingCommand{}, {"--json", "--bogus"}, "Specify a command. Use --install with --silent"},
+      {SilentInstall{}, {"-s"}, ""},
+      {SilentInstall{true}, {"--install", "--silent", "--force-close", "--json", "--no-update-check"}, ""},
+      {Check{}, {"--check", "--silent"}, ""},
+      {Check{}, {"--check", "--download-only"}, "See --help for accepted options"},
+      {Check{}, {"--check", "--resume=install"}, "See --help for accepted options"},
+      {Check{}, {"--check", "--json=1"}, "See --help for accepted options"},
+      {Diagnose{}, {"--diagnose", "--force-close"}, "See --help for accepted options"},
+      // An empty value fails the option set before the rule of --arch is looked at.
+      {Check{}, {"--check", "--arch="}, "See --help for accepted options"},
+      {DownloadOnly{}, {"--download-only", "--arch=x64", "--export-offline", "--pkg-dir=D:\\cache"}, ""},
+      {DownloadOnly{}, {"--download-only", "--arch=x64", "--arch=arm64"}, "Duplicate option"},
+      // Duplicates are found before the scope's value is read.
+      {SilentInstall{}, {"-s", "--log-file=a.log", "--log-file=b.log", "--scope=x", "--scope=y"}, "Duplicate option"},
+      {SilentInstall{}, {"-s", "--data-dir=a", "--data-dir=b"}, "Duplicate option"},
+      {SilentInstall{}, {"-s", "--scope=User"}, "--scope=user|machine"},
+      {SilentInstall{}, {"-s", "--scope=machine"}, "", InstallScope::machine},
+      {SilentInstall{}, {"-s", "--scope=user", "--local-msix=C:\\q.msix"}, "", InstallScope::user},
+      {SilentInstall{}, {"--silent", "--arch=x64"}, "--arch requires --download-only or --export-offline"},
+      {DownloadOnly{}, {"--download-only", "--scope=machine"}, "--scope requires --silent"},
+      // The scope value is checked before the rules that combine it.
+      {DownloadOnly{}, {"--download-only", "--scope=all"}, "--scope=user|machine"},
+      {Check{}, {"--check", "--local-msix=q.msix"}, "--local-msix requires --silent"},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& arg : c.args) joined += arg + " ";
+    auto checked = check_cli_args(c.command, c.args);
+    if (c.hint.empty()) {
+      ASSERT_TRUE(checked) << joined << checked.error().hint;
+      EXPECT_EQ(*checked, c.scope) << joined;
+    } else {
+      ASSERT_FALSE(checked) << joined;
+      EXPECT_EQ(checked.error(), (CmdError{"BAD_ARGS", "Invalid arguments", c.hint})) << joined;
+    }
+  }
+}
+
+TEST(CliArgs, LookupsTakeExactFlagsAndTheFirstArch) {
+  const Args args = {"--JSON", "--arch=aarch64", "--arch=x64", "--export-offline"};
+  EXPECT_FALSE(has_arg(args, "--json"));
+  EXPECT_TRUE(has_arg(args, "--export-offline"));
+  EXPECT_EQ(find_arch_arg(args), "aarch64");
+  EXPECT_EQ(find_arch_arg({"--arch"}), std::nullopt);
+  EXPECT_EQ(find_arch_arg({"--arch="}), "");
+}
+
+TEST(CliArgs, ScopeTexts) {
+  EXPECT_EQ(install_scope_text(InstallScope::default_scope), "default");
+  EXPECT_EQ(install_scope_text(InstallScope::user), "user");
+  EXPECT_EQ(install_scope_text(InstallScope::machine), "machine");
+}
+
+}  // namespace
+}  // namespace qn::cmds

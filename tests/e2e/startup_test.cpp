@@ -138,6 +138,19 @@ TEST_F(StartupTest, GraphicalStartShowsTheHiddenWindowOnceAfterTheFallbackDelay)
   EXPECT_NE(log_text().find("[app] start, resume=None auto=false cli=None lang=zh"), std::string::npos);
 }
 
+// The trace shell closes a window as a user would: only once it is shown, however short the
+// delay (a hidden window stays open, as during a scheduled run's silent work).
+TEST_F(StartupTest, TheTraceShellClosesOnlyAWindowThatWasShown) {
+  auto s = recipe({}, 100);
+  test::BackgroundProcess first(s);
+  auto result = first.wait(10s);
+  EXPECT_EQ(result.exit_code, 0);
+  const auto lines = trace_of(first.pid());
+  ASSERT_EQ(calls(lines),
+            (std::vector<std::string>{"create_window", "run_event_loop", "set_icon", "set_title", "show", "close"}));
+  EXPECT_GE(lines[5]["t_ms"].get<int>() - lines[4]["t_ms"].get<int>(), 90);
+}
+
 TEST_F(StartupTest, SecondStartHandsOverAndTheFirstComesToTheFront) {
   test::BackgroundProcess first(recipe({}, 2500));
   wait_for_loop(first.pid());

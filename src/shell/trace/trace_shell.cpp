@@ -100,14 +100,14 @@ class TraceShell final : public Shell {
   int run_event_loop() override {
     trace({{"call", "run_event_loop"}});
     if (styled_after_) play_page_start();
-    const bool closes = close_after_.has_value();
-    const auto deadline = Clock::now() + close_after_.value_or(std::chrono::milliseconds(0));
     std::unique_lock lock(mutex_);
     while (!exit_code_) {
       if (tasks_.empty()) {
-        if (!closes) {
+        // A user can close only a window they see, so the close waits for the first one shown.
+        const auto deadline = close_deadline();
+        if (!deadline) {
           wake_.wait(lock);
-        } else if (wake_.wait_until(lock, deadline) == std::cv_status::timeout && tasks_.empty()) {
+        } else if (wake_.wait_until(lock, *deadline) == std::cv_status::timeout && tasks_.empty()) {
           lock.unlock();
           trace({{"call", "close"}, {"label", std::string(k_main_window)}});
           return 0;
@@ -150,6 +150,18 @@ class TraceShell final : public Shell {
     wake_.notify_one();
   }
 
+  // Called with the mutex held.
+  std::optional<Clock::time_point> close_deadline() {
+    if (!close_after_) return std::nullopt;
+    if (!first_visible_) {
+      for (const auto& [label, window] : windows_) {
+        if (window.visible) first_visible_ = Clock::now();
+      }
+    }
+    if (!first_visible_) return std::nullopt;
+    return *first_visible_ + *close_after_;
+  }
+
   bool post_window(std::string_view label, std::string_view call, std::function<void(WindowRecord&)> change,
                    nlohmann::json extra = nlohmann::json::object()) {
     if (!has_window(label)) return false;
@@ -185,6 +197,7 @@ class TraceShell final : public Shell {
   std::optional<std::chrono::milliseconds> close_after_;
   std::optional<std::chrono::milliseconds> styled_after_;
   Clock::time_point started_;
+  std::optional<Clock::time_point> first_visible_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;

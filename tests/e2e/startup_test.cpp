@@ -48,6 +48,15 @@ class StartupTest : public ::testing::Test {
     return lines;
   }
 
+  // The trace of a graphical start whose window the trace shell closes after that delay.
+  std::vector<nlohmann::json> graphical_start_closed_after(int close_after_ms) const {
+    test::BackgroundProcess first(recipe({}, close_after_ms));
+    EXPECT_EQ(first.wait(10s).exit_code, 0);
+    return trace_of(first.pid());
+  }
+  inline static const std::vector<std::string> k_shown_then_closed = {"create_window", "run_event_loop", "set_icon",
+                                                                      "set_title",     "show",           "close"};
+
   static std::vector<std::string> calls(const std::vector<nlohmann::json>& lines) {
     std::vector<std::string> names;
     for (const auto& line : lines) {
@@ -123,13 +132,8 @@ TEST_F(StartupTest, HeadlessRunLogsItsStartLineAndCreatesNoWindow) {
 }
 
 TEST_F(StartupTest, GraphicalStartShowsTheHiddenWindowOnceAfterTheFallbackDelay) {
-  auto s = recipe({}, 1500);
-  test::BackgroundProcess first(s);
-  auto result = first.wait(10s);
-  EXPECT_EQ(result.exit_code, 0);
-  const auto lines = trace_of(first.pid());
-  EXPECT_EQ(calls(lines),
-            (std::vector<std::string>{"create_window", "run_event_loop", "set_icon", "set_title", "show", "close"}));
+  const auto lines = graphical_start_closed_after(1500);
+  EXPECT_EQ(calls(lines), k_shown_then_closed);
   EXPECT_EQ(lines[0]["visible"], false);
   EXPECT_EQ(lines[0]["width"], 940);
   EXPECT_EQ(lines[0]["min_width"], 720);
@@ -141,13 +145,8 @@ TEST_F(StartupTest, GraphicalStartShowsTheHiddenWindowOnceAfterTheFallbackDelay)
 // The trace shell closes a window as a user would: only once it is shown, however short the
 // delay (a hidden window stays open, as during a scheduled run's silent work).
 TEST_F(StartupTest, TheTraceShellClosesOnlyAWindowThatWasShown) {
-  auto s = recipe({}, 100);
-  test::BackgroundProcess first(s);
-  auto result = first.wait(10s);
-  EXPECT_EQ(result.exit_code, 0);
-  const auto lines = trace_of(first.pid());
-  ASSERT_EQ(calls(lines),
-            (std::vector<std::string>{"create_window", "run_event_loop", "set_icon", "set_title", "show", "close"}));
+  const auto lines = graphical_start_closed_after(100);
+  ASSERT_EQ(calls(lines), k_shown_then_closed);
   EXPECT_GE(lines[5]["t_ms"].get<int>() - lines[4]["t_ms"].get<int>(), 90);
 }
 

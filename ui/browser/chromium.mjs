@@ -37,6 +37,11 @@ class Browser {
   }
 }
 
+// An expression as it stands, or a function's source called with its arguments.
+function expressionOf(source, args) {
+  return args.length === 0 && typeof source === 'string' ? source : `(${source})(...${JSON.stringify(args)})`;
+}
+
 class Page {
   constructor(context, page) {
     this.context = context;
@@ -60,8 +65,7 @@ class Page {
 
   // Runs an expression (or a function's source with arguments) in the page and returns its value.
   async evaluate(source, ...args) {
-    if (args.length === 0 && typeof source === 'string') return this.page.evaluate(source);
-    return this.page.evaluate(`(${source})(...${JSON.stringify(args)})`);
+    return this.page.evaluate(expressionOf(source, args));
   }
 
   // Polls a page condition every 50 ms until it holds, for at most `timeoutMs`. (The kit's own

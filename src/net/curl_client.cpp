@@ -8,6 +8,7 @@
 
 #include "core/text_util.hpp"
 #include "core/try.hpp"
+#include "net/curl_library.hpp"
 #include "net/curl_name_lookup.hpp"
 #include "net/curl_transfer.hpp"
 #include "net/delivery_trust.hpp"
@@ -24,19 +25,19 @@ using Clock = std::chrono::steady_clock;
 // DNS answers and TLS sessions are shared by every connection of a client; connections are not.
 class SharedCaches {
  public:
-  SharedCaches() : share_(curl_share_init()) {
+  SharedCaches() : share_(curl().share_init()) {
     if (share_ == nullptr) return;
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &SharedCaches::lock);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SharedCaches::unlock);
-    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-    if (curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK ||
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK) {
-      curl_share_cleanup(share_);
+    curl().share_setopt(share_, CURLSHOPT_LOCKFUNC, &SharedCaches::lock);
+    curl().share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &SharedCaches::unlock);
+    curl().share_setopt(share_, CURLSHOPT_USERDATA, this);
+    if (curl().share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK ||
+        curl().share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK) {
+      curl().share_cleanup(share_);
       share_ = nullptr;
     }
   }
   ~SharedCaches() {
-    if (share_ != nullptr) curl_share_cleanup(share_);
+    if (share_ != nullptr) curl().share_cleanup(share_);
   }
   SharedCaches(const SharedCaches&) = delete;
   SharedCaches& operator=(const SharedCaches&) = delete;
@@ -213,25 +214,21 @@ class CurlHttpClient final : public HttpClient {
   PairPool pool_;
 };
 
-std::once_flag g_global_init_once;
-CURLcode g_global_init_result = CURLE_OK;
-
 }  // namespace
 
 std::expected<std::unique_ptr<HttpClient>, std::string> make_curl_client(const CurlClientConfig& config) {
-  std::call_once(g_global_init_once, [] { g_global_init_result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  if (g_global_init_result != CURLE_OK) return std::unexpected(std::string(curl_easy_strerror(g_global_init_result)));
+  if (auto library = shared_curl_library(); !library) return std::unexpected(library.error());
 
   // The settings are tried once on a scratch handle, so that a libcurl without TLS or
   // HTTP/2 fails the build rather than every request.
-  CURL* probe = curl_easy_init();
+  CURL* probe = curl().easy_init();
   if (probe == nullptr) return std::unexpected(std::string("unable to create an HTTP handle"));
-  CURLcode code = curl_easy_setopt(probe, CURLOPT_HTTP_VERSION,
+  CURLcode code = curl().easy_setopt(probe, CURLOPT_HTTP_VERSION,
                                    config.http1_only ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_2TLS);
-  if (code == CURLE_OK) code = curl_easy_setopt(probe, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_cleanup(probe);
-  if (code != CURLE_OK) return std::unexpected(std::string(curl_easy_strerror(code)));
-  if (!(curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_SSL)) {
+  if (code == CURLE_OK) code = curl().easy_setopt(probe, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().easy_cleanup(probe);
+  if (code != CURLE_OK) return std::unexpected(std::string(curl().easy_strerror(code)));
+  if (!(curl().version_info(CURLVERSION_NOW)->features & CURL_VERSION_SSL)) {
     return std::unexpected(std::string("the HTTP library has no TLS support"));
   }
 

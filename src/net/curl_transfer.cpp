@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/text_util.hpp"
+#include "net/curl_library.hpp"
 
 namespace qn::sources {
 namespace {
@@ -42,14 +43,14 @@ std::chrono::milliseconds left_of(std::chrono::milliseconds limit, Clock::time_p
 
 }  // namespace
 
-CurlPair::CurlPair() : multi_(curl_multi_init()), easy_(curl_easy_init()) {
+CurlPair::CurlPair() : multi_(curl().multi_init()), easy_(curl().easy_init()) {
   // One cached connection per pair: the pool's size is then the idle-connection limit.
-  if (multi_ != nullptr) curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 1L);
+  if (multi_ != nullptr) curl().multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 1L);
 }
 
 CurlPair::~CurlPair() {
-  if (easy_ != nullptr) curl_easy_cleanup(easy_);
-  if (multi_ != nullptr) curl_multi_cleanup(multi_);
+  if (easy_ != nullptr) curl().easy_cleanup(easy_);
+  if (multi_ != nullptr) curl().multi_cleanup(multi_);
 }
 
 std::unique_ptr<CurlPair> PairPool::take(const std::string& key) {
@@ -76,7 +77,7 @@ void PairPool::give_back(const std::string& key, std::unique_ptr<CurlPair> pair)
 void AbortSignal::fire() {
   fired_.store(true);
   std::lock_guard lock(mutex_);
-  if (multi_ != nullptr) curl_multi_wakeup(multi_);
+  if (multi_ != nullptr) curl().multi_wakeup(multi_);
 }
 
 void AbortSignal::watch(CURLM* multi) {
@@ -89,9 +90,9 @@ Transfer::Transfer(PairPool& pool, std::string key, std::shared_ptr<AbortSignal>
 
 Transfer::~Transfer() {
   abort_->watch(nullptr);
-  if (attached_) curl_multi_remove_handle(pair_->multi(), pair_->easy());
-  curl_slist_free_all(header_list_);
-  curl_slist_free_all(connect_to_list_);
+  if (attached_) curl().multi_remove_handle(pair_->multi(), pair_->easy());
+  curl().slist_free_all(header_list_);
+  curl().slist_free_all(connect_to_list_);
   // An unfinished transfer's connection is closed by the removal; the pair stays reusable.
   pool_.give_back(key_, std::move(pair_));
 }
@@ -100,7 +101,7 @@ std::optional<std::string> Transfer::start(const HopSettings& settings) {
   host_ = settings.host;
   if (!pair_ || !pair_->valid()) return fmt::format("request to {} failed: out of memory", host_);
   CURL* easy = pair_->easy();
-  curl_easy_reset(easy);
+  curl().easy_reset(easy);
   set_connection_options(easy, settings);
   set_routing(easy, settings);
   set_request_headers(easy, settings);
@@ -110,68 +111,68 @@ std::optional<std::string> Transfer::start(const HopSettings& settings) {
 }
 
 void Transfer::set_connection_options(CURL* easy, const HopSettings& settings) {
-  curl_easy_setopt(easy, CURLOPT_SHARE, settings.share);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_URL, settings.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, settings.http_version);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout.count()));
-  if (settings.timeout) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(settings.timeout->count())));
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (settings.ca_file) curl_easy_setopt(easy, CURLOPT_CAINFO, settings.ca_file->c_str());
+  curl().easy_setopt(easy, CURLOPT_SHARE, settings.share);
+  curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl().easy_setopt(easy, CURLOPT_URL, settings.url.c_str());
+  curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl().easy_setopt(easy, CURLOPT_HTTP_VERSION, settings.http_version);
+  curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout.count()));
+  if (settings.timeout) curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(settings.timeout->count())));
+  curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (settings.ca_file) curl().easy_setopt(easy, CURLOPT_CAINFO, settings.ca_file->c_str());
   // Our choice of proxy, made for this hop; the empty texts keep libcurl from reading the
   // environment itself.
-  curl_easy_setopt(easy, CURLOPT_PROXY, settings.proxy ? settings.proxy->c_str() : "");
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
-  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  if (settings.user_agent) curl_easy_setopt(easy, CURLOPT_USERAGENT, settings.user_agent->c_str());
+  curl().easy_setopt(easy, CURLOPT_PROXY, settings.proxy ? settings.proxy->c_str() : "");
+  curl().easy_setopt(easy, CURLOPT_NOPROXY, "");
+  curl().easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  if (settings.user_agent) curl().easy_setopt(easy, CURLOPT_USERAGENT, settings.user_agent->c_str());
 }
 
 void Transfer::set_routing(CURL* easy, const HopSettings& settings) {
-  for (const auto& entry : settings.connect_to) connect_to_list_ = curl_slist_append(connect_to_list_, entry.c_str());
-  if (connect_to_list_ != nullptr) curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connect_to_list_);
+  for (const auto& entry : settings.connect_to) connect_to_list_ = curl().slist_append(connect_to_list_, entry.c_str());
+  if (connect_to_list_ != nullptr) curl().easy_setopt(easy, CURLOPT_CONNECT_TO, connect_to_list_);
   // A refused start ends the lookup as an unknown name, in libcurl's own words.
-  if (settings.resolver_refused) curl_easy_setopt(easy, CURLOPT_RESOLVER_START_FUNCTION, &Transfer::refuse_resolver);
+  if (settings.resolver_refused) curl().easy_setopt(easy, CURLOPT_RESOLVER_START_FUNCTION, &Transfer::refuse_resolver);
 }
 
 void Transfer::set_request_headers(CURL* easy, const HopSettings& settings) {
   for (const auto& [name, value] : settings.headers) {
-    header_list_ = curl_slist_append(header_list_, fmt::format("{}: {}", name, value).c_str());
+    header_list_ = curl().slist_append(header_list_, fmt::format("{}: {}", name, value).c_str());
   }
-  header_list_ = curl_slist_append(header_list_, "Expect:");
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, header_list_);
+  header_list_ = curl().slist_append(header_list_, "Expect:");
+  curl().easy_setopt(easy, CURLOPT_HTTPHEADER, header_list_);
 }
 
 void Transfer::set_method(CURL* easy, const HopSettings& settings) {
   if (settings.method == "HEAD") {
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
   } else if (settings.method == "POST") {
     const std::string& body = settings.body ? *settings.body : std::string();
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
+    curl().easy_setopt(easy, CURLOPT_POST, 1L);
+    curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl().easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
   } else if (settings.method == "GET") {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   } else {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, settings.method.c_str());
+    curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, settings.method.c_str());
   }
 }
 
 void Transfer::set_callbacks(CURL* easy) {
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_write);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer_);
+  curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+  curl().easy_setopt(easy, CURLOPT_HEADERDATA, this);
+  curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::on_write);
+  curl().easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer_);
 }
 
 std::optional<std::string> Transfer::attach(CURL* easy, const std::string& url) {
   head_ = HttpHead{};
   head_.final_url = url;
-  if (const CURLMcode code = curl_multi_add_handle(pair_->multi(), easy); code != CURLM_OK) {
-    return fmt::format("request to {} failed: {}", host_, curl_multi_strerror(code));
+  if (const CURLMcode code = curl().multi_add_handle(pair_->multi(), easy); code != CURLM_OK) {
+    return fmt::format("request to {} failed: {}", host_, curl().multi_strerror(code));
   }
   attached_ = true;
   abort_->watch(pair_->multi());
@@ -236,14 +237,14 @@ size_t Transfer::on_write(char* data, size_t size, size_t count, void* self) {
 void Transfer::pump() {
   if (finished_) return;
   int running = 0;
-  if (const CURLMcode code = curl_multi_perform(pair_->multi(), &running); code != CURLM_OK) {
+  if (const CURLMcode code = curl().multi_perform(pair_->multi(), &running); code != CURLM_OK) {
     finished_ = true;
     result_ = CURLE_FAILED_INIT;
-    multi_error_ = curl_multi_strerror(code);
+    multi_error_ = curl().multi_strerror(code);
     return;
   }
   int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(pair_->multi(), &queued)) {
+  while (CURLMsg* message = curl().multi_info_read(pair_->multi(), &queued)) {
     if (message->msg == CURLMSG_DONE && message->easy_handle == pair_->easy()) {
       finished_ = true;
       result_ = message->data.result;
@@ -252,7 +253,7 @@ void Transfer::pump() {
 }
 
 void Transfer::poll(std::chrono::milliseconds slice) {
-  curl_multi_poll(pair_->multi(), nullptr, 0, static_cast<int>(std::max<long long>(1, slice.count())), nullptr);
+  curl().multi_poll(pair_->multi(), nullptr, 0, static_cast<int>(std::max<long long>(1, slice.count())), nullptr);
 }
 
 bool Transfer::stop_requested(const StreamControl& control) const {
@@ -261,8 +262,8 @@ bool Transfer::stop_requested(const StreamControl& control) const {
 
 StreamFailure Transfer::transport_failure() const {
   if (!multi_error_.empty()) return {StreamFailureKind::transport, fmt::format("request to {} failed: {}", host_, multi_error_)};
-  std::string text = fmt::format("request to {} failed: {}", host_, curl_easy_strerror(result_));
-  if (error_buffer_[0] != '\0' && std::strcmp(error_buffer_, curl_easy_strerror(result_)) != 0) {
+  std::string text = fmt::format("request to {} failed: {}", host_, curl().easy_strerror(result_));
+  if (error_buffer_[0] != '\0' && std::strcmp(error_buffer_, curl().easy_strerror(result_)) != 0) {
     text += ": ";
     text += error_buffer_;
   }
@@ -317,7 +318,7 @@ std::expected<std::size_t, StreamFailure> Transfer::read(std::span<char> buffer,
       }
       if (paused_ && pending() == 0) {
         paused_ = false;
-        curl_easy_pause(pair_->easy(), CURLPAUSE_CONT);
+        curl().easy_pause(pair_->easy(), CURLPAUSE_CONT);
       }
       return count;
     }

@@ -3,13 +3,14 @@
 #include <curl/curl.h>
 
 #include "core/text_util.hpp"
+#include "net/curl_library.hpp"
 
 namespace qn::sources {
 
 struct Url::Handle {
   CURLU* url = nullptr;
   explicit Handle(CURLU* u) : url(u) {}
-  ~Handle() { curl_url_cleanup(url); }
+  ~Handle() { curl().url_cleanup(url); }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
 };
@@ -21,16 +22,16 @@ constexpr unsigned k_parse_flags = CURLU_NON_SUPPORT_SCHEME;
 
 std::optional<std::string> get_part(CURLU* url, CURLUPart part, unsigned flags = 0) {
   char* value = nullptr;
-  if (curl_url_get(url, part, &value, flags) != CURLUE_OK || value == nullptr) return std::nullopt;
+  if (curl().url_get(url, part, &value, flags) != CURLUE_OK || value == nullptr) return std::nullopt;
   std::string text(value);
-  curl_free(value);
+  curl().free(value);
   return text;
 }
 
 std::optional<std::string> set_part(CURLU* url, CURLUPart part, const char* value, unsigned flags = 0) {
-  const CURLUcode code = curl_url_set(url, part, value, flags);
+  const CURLUcode code = curl().url_set(url, part, value, flags);
   if (code == CURLUE_OK) return std::nullopt;
-  return std::string(curl_url_strerror(code));
+  return std::string(curl().url_strerror(code));
 }
 
 }  // namespace
@@ -40,15 +41,16 @@ Url::~Url() = default;
 Url::Url(Url&&) noexcept = default;
 Url& Url::operator=(Url&&) noexcept = default;
 
-Url::Url(const Url& other) : handle_(std::make_unique<Handle>(curl_url_dup(other.handle_->url))) {}
+Url::Url(const Url& other) : handle_(std::make_unique<Handle>(curl().url_dup(other.handle_->url))) {}
 
 Url& Url::operator=(const Url& other) {
-  if (this != &other) handle_ = std::make_unique<Handle>(curl_url_dup(other.handle_->url));
+  if (this != &other) handle_ = std::make_unique<Handle>(curl().url_dup(other.handle_->url));
   return *this;
 }
 
 std::expected<Url, std::string> Url::parse(std::string_view text) {
-  CURLU* raw = curl_url();
+  if (auto library = shared_curl_library(); !library) return std::unexpected(library.error());
+  CURLU* raw = curl().url();
   if (raw == nullptr) return std::unexpected(std::string("out of memory"));
   auto handle = std::make_unique<Handle>(raw);
   const std::string owned(text);
@@ -91,7 +93,7 @@ std::optional<std::string> Url::set_host(std::string_view host) {
   return set_part(handle_->url, CURLUPART_HOST, owned.c_str());
 }
 
-void Url::clear_port() { curl_url_set(handle_->url, CURLUPART_PORT, nullptr, 0); }
+void Url::clear_port() { curl().url_set(handle_->url, CURLUPART_PORT, nullptr, 0); }
 
 std::string host_for_display(std::string_view url) {
   auto parsed = Url::parse(url);

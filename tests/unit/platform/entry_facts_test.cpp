@@ -1,4 +1,4 @@
-#include "platform/file_attributes.hpp"
+#include "platform/entry_facts.hpp"
 
 #include <sys/stat.h>
 

@@ -123,7 +123,7 @@ TEST(DuplicateHandle, AClosedHandleHasNoCopy) {
   EXPECT_EQ(copy.error(), std::errc::bad_file_descriptor);
 }
 
-TEST(AppendFile, AppendsAtTheEndEvenAfterAnotherWriter) {
+TEST(OpenFileForAppending, AppendsAtTheEndEvenAfterAnotherWriter) {
   test::TempDir dir;
   const auto path = dir / "runs.log";
   auto file = open_file(path, FileOpen::append);
@@ -136,7 +136,7 @@ TEST(AppendFile, AppendsAtTheEndEvenAfterAnotherWriter) {
   EXPECT_FALSE(file->append("late\n"));
 }
 
-TEST(AppendFile, RefusesADanglingLinkWithoutCreatingItsTarget) {
+TEST(OpenFileForAppending, RefusesADanglingLinkWithoutCreatingItsTarget) {
   test::TempDir dir;
   std::filesystem::create_symlink(dir / "elsewhere.log", dir / "runs.log");
   EXPECT_FALSE(open_file(dir / "runs.log", FileOpen::append));

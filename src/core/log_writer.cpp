@@ -56,8 +56,7 @@ std::string session_header_now() {
 // The last `count` bytes of an open file, from the first line start inside them unless they
 // are the whole file. One byte more than asked is read so that a tail which happens to begin
 // at a line start keeps its first line.
-std::optional<std::string> read_tail_bytes(const platform::File& file, std::uint64_t size,
-                                           std::uint64_t count) {
+std::optional<std::string> read_tail_bytes(const platform::File& file, std::uint64_t size, std::uint64_t count) {
   const std::uint64_t window = count < UINT64_MAX ? count + 1 : count;
   const std::uint64_t offset = size > window ? size - window : 0;
   auto bytes = file.read_at(offset, static_cast<std::size_t>(std::min(window, size)));

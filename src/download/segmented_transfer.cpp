@@ -97,7 +97,7 @@ std::vector<std::optional<AttemptOutcome>> run_workers(std::size_t active, Segme
 
 // The part file at its full size, with the plan and the validator that vouch for its bytes.
 AttemptStep<platform::File> prepare_part_file(const CompanionPaths& paths, const RangedFile& file,
-                                                    const std::vector<SegmentRecord>& plan) {
+                                              const std::vector<SegmentRecord>& plan) {
   auto part = platform::open_file(paths.part, platform::FileOpen::read_write_create);
   if (!part) return std::unexpected(io_failure(k_cannot_create, part.error()));
   if (auto sized = part->set_length(file.size); !sized) {

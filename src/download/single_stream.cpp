@@ -210,7 +210,7 @@ void announce_phase(RetryTracker& tracker, std::uint64_t offset, bool fallback) 
 
 AttemptStep<platform::File> open_part_file(const CompanionPaths& paths, std::uint64_t offset) {
   auto part = platform::open_file(paths.part, offset == 0 ? platform::FileOpen::write_truncate
-                                                                : platform::FileOpen::write_existing);
+                                                          : platform::FileOpen::write_existing);
   if (!part) return std::unexpected(AttemptOutcome::fatal(make_open_part_error(part.error())));
   return std::move(*part);
 }

@@ -12,12 +12,12 @@
 #include "core/path_text.hpp"
 #include "core/run_paths.hpp"
 #include "core/settings_store.hpp"
-#include "core/temp_file.hpp"
 #include "core/text_util.hpp"
 #include "core/try.hpp"
 #include "download/download_state.hpp"
-#include "platform/files.hpp"
+#include "platform/file.hpp"
 #include "platform/os_error.hpp"
+#include "platform/temporary_file.hpp"
 
 namespace qn::cmds {
 namespace {
@@ -47,21 +47,14 @@ bool is_absolute_folder_text(std::string_view text) {
 
 // A new file under a fresh random name takes two bytes and goes again.
 std::error_code probe_writable(const fs::path& folder) {
-  for (int attempt = 0;; ++attempt) {
-    const fs::path probe = folder / (".tmp" + random_name_part());
-    auto file = platform::create_new_file(probe);
-    if (!file) {
-      if (file.error() == std::errc::file_exists && attempt < 16) continue;
-      return file.error();
-    }
-    auto written = platform::write_all(*file, "ok");
-    auto closed = file->close();
-    std::error_code removed;
-    fs::remove(probe, removed);
-    if (!written) return written.error();
-    if (!closed) return closed.error();
-    return removed;
-  }
+  auto probe = platform::TempFile::create(folder, ".tmp", "");
+  if (!probe) return probe.error();
+  if (auto written = probe->write("ok"); !written) return written.error();
+  auto closed = probe->keep();
+  if (!closed) return closed.error();
+  std::error_code removed;
+  fs::remove(*closed, removed);
+  return removed;
 }
 
 Result<std::string> check_and_save_dir(App& app, std::string_view path_text,

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/file_error.hpp"
-#include "platform/input_file.hpp"
+#include "platform/file.hpp"
 
 namespace qn {
 namespace {
@@ -33,16 +33,16 @@ std::string lower_hex(const unsigned char* bytes, unsigned int count) {
 }  // namespace
 
 Result<std::string> hash_file_sha256(const std::filesystem::path& path) {
-  auto file = platform::InputFile::open(path);
+  auto file = platform::open_file(path, platform::FileOpen::read, platform::FinalLink::follow);
   if (!file) return std::unexpected(file_error(file.error()));
 
   DigestContext context(EVP_MD_CTX_new());
   if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
     return std::unexpected(file_error(std::string("SHA-256 is not available")));
   }
-  std::vector<std::byte> block(k_block_bytes);
+  std::vector<char> block(k_block_bytes);
   for (;;) {
-    auto count = file->read(block);
+    auto count = file->read_some(block);
     if (!count) return std::unexpected(file_error(count.error()));
     if (*count == 0) break;
     if (EVP_DigestUpdate(context.get(), block.data(), *count) != 1) {

@@ -12,8 +12,9 @@
 #include "core/settings_store.hpp"
 #include "core/utf8.hpp"
 #include "platform/env.hpp"
-#include "platform/link_safe_files.hpp"
+#include "platform/file.hpp"
 #include "platform/system_facts.hpp"
+#include "platform/temporary_file.hpp"
 
 namespace qn {
 namespace {
@@ -55,8 +56,7 @@ std::string session_header_now() {
 // The last `count` bytes of an open file, from the first line start inside them unless they
 // are the whole file. One byte more than asked is read so that a tail which happens to begin
 // at a line start keeps its first line.
-std::optional<std::string> read_tail_bytes(const platform::ReadableFile& file, std::uint64_t size,
-                                           std::uint64_t count) {
+std::optional<std::string> read_tail_bytes(const platform::File& file, std::uint64_t size, std::uint64_t count) {
   const std::uint64_t window = count < UINT64_MAX ? count + 1 : count;
   const std::uint64_t offset = size > window ? size - window : 0;
   auto bytes = file.read_at(offset, static_cast<std::size_t>(std::min(window, size)));
@@ -74,9 +74,9 @@ std::optional<std::string> read_tail_bytes(const platform::ReadableFile& file, s
 void cut_oversized_log(const std::filesystem::path& path) {
   std::optional<std::string> kept;
   {
-    auto file = platform::ReadableFile::open(path, platform::FinalLink::refuse);
+    auto file = platform::open_file(path, platform::FileOpen::read);
     if (!file) return;
-    auto size = file->size();
+    auto size = file->length();
     if (!size || *size <= k_log_file_cut_above) return;
     kept = read_tail_bytes(*file, *size, k_log_file_kept_bytes);
   }
@@ -95,7 +95,7 @@ void append_to_log_file(App& app, LogState* state, std::string_view line) {
   record += line;
   record += '\n';
   // Header and line in one write, so that concurrent writers never split them.
-  (void)platform::append_to_file(*path, record);
+  (void)platform::append_record(*path, record);
 }
 
 }  // namespace
@@ -128,9 +128,9 @@ std::optional<std::filesystem::path> installer_log_path(App& app) {
 
 std::optional<std::string> read_file_tail(const std::filesystem::path& path, std::uint64_t count) {
   try {
-    auto file = platform::ReadableFile::open(path, platform::FinalLink::refuse);
+    auto file = platform::open_file(path, platform::FileOpen::read);
     if (!file) return std::nullopt;
-    auto size = file->size();
+    auto size = file->length();
     if (!size) return std::nullopt;
     auto bytes = read_tail_bytes(*file, *size, count);
     if (!bytes) return std::nullopt;

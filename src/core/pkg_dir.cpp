@@ -9,7 +9,7 @@
 #include "core/run_paths.hpp"
 #include "core/settings_store.hpp"
 #include "core/text_util.hpp"
-#include "platform/files.hpp"
+#include "platform/entry_facts.hpp"
 
 namespace qn {
 

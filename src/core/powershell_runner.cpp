@@ -4,8 +4,8 @@
 #include "core/text_util.hpp"
 #include "core/try.hpp"
 #include "core/utf8.hpp"
+#include "platform/entry_facts.hpp"
 #include "platform/env.hpp"
-#include "platform/file_attributes.hpp"
 
 namespace qn {
 namespace {

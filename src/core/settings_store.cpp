@@ -13,12 +13,11 @@
 #include "core/product_config.hpp"
 #include "core/run_paths.hpp"
 #include "core/settings_store_detail.hpp"
-#include "core/temp_file.hpp"
 #include "core/try.hpp"
-#include "platform/cache_file_io.hpp"
 #include "platform/env.hpp"
-#include "platform/files.hpp"
+#include "platform/file.hpp"
 #include "platform/os_error.hpp"
+#include "platform/temporary_file.hpp"
 
 namespace qn {
 namespace {
@@ -52,11 +51,11 @@ std::mutex& settings_writer_mutex() {
 }
 
 // The whole file, or one byte more than the document cap, which is enough to refuse it.
-OsResult<std::string> read_capped(platform::FileHandle& file) {
+OsResult<std::string> read_capped(platform::File& file) {
   std::string bytes;
   std::array<char, k_copy_block> block{};
   while (bytes.size() <= k_max_document_bytes) {
-    auto got = QN_TRY(platform::read_some(file, block));
+    auto got = QN_TRY(file.read_some(block));
     if (got == 0) break;
     bytes.append(block.data(), got);
   }
@@ -66,12 +65,12 @@ OsResult<std::string> read_capped(platform::FileHandle& file) {
 // Copies the open file from its start into a new backup beside it, flushed to disk before it
 // counts. The copy comes from the same open file, so it holds exactly the bytes that were
 // refused, however large they are.
-OsResult<void> back_up_invalid_file(platform::FileHandle& file, const fs::path& folder) {
-  QN_TRY(platform::seek_to_start(file));
-  auto backup = QN_TRY(TempFile::create(folder, k_backup_prefix, k_backup_suffix));
+OsResult<void> back_up_invalid_file(platform::File& file, const fs::path& folder) {
+  QN_TRY(file.seek_to_start());
+  auto backup = QN_TRY(platform::TempFile::create(folder, k_backup_prefix, k_backup_suffix));
   std::array<char, k_copy_block> block{};
   for (;;) {
-    auto got = QN_TRY(platform::read_some(file, block));
+    auto got = QN_TRY(file.read_some(block));
     if (got == 0) break;
     QN_TRY(backup.write({block.data(), got}));
   }
@@ -88,14 +87,14 @@ std::string settings_text(const nlohmann::json& settings) {
 OsResult<void> save_locked(const fs::path& dir, const SettingsChange& change,
                            const std::function<void()>& before_rename) {
   const fs::path settings_path = dir / k_settings_file_name;
-  auto lock = QN_TRY(platform::open_lock_file(lock_path_for(settings_path)));
-  QN_TRY(platform::lock_file_exclusive(lock));
+  auto lock = QN_TRY(platform::open_file(lock_path_for(settings_path), platform::FileOpen::lock));
+  QN_TRY(lock.lock_exclusive());
 
   auto settings = QN_TRY(read_settings_file(settings_path, true));
   change(settings);
   const std::string text = settings_text(settings);
 
-  auto temp = QN_TRY(TempFile::create(dir, k_temp_prefix, ""));
+  auto temp = QN_TRY(platform::TempFile::create(dir, k_temp_prefix, ""));
   QN_TRY(temp.write(text));
   QN_TRY(temp.flush_to_disk());
   if (before_rename) before_rename();
@@ -123,7 +122,7 @@ Result<fs::path> resolve_data_dir(App& app) {
 std::expected<nlohmann::json, std::error_code> read_settings_file(const fs::path& path, bool backup_invalid) {
   // Never through a link, and never anything but a regular file: a pipe planted here must not
   // hold up every start that reads the settings.
-  auto file = platform::open_cache_file(path, platform::CacheOpen::read);
+  auto file = platform::open_file(path, platform::FileOpen::read);
   if (!file) {
     if (file.error() == std::errc::no_such_file_or_directory) return nlohmann::json::object();
     return std::unexpected(file.error());

@@ -1,7 +1,7 @@
 #include "core/system_program.hpp"
 
+#include "platform/entry_facts.hpp"
 #include "platform/env.hpp"
-#include "platform/file_attributes.hpp"
 
 namespace qn {
 

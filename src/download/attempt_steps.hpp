@@ -12,7 +12,7 @@
 #include "download/companion_files.hpp"
 #include "download/download_ctx.hpp"
 #include "download/download_state.hpp"
-#include "platform/files.hpp"
+#include "platform/file.hpp"
 
 namespace qn::download {
 

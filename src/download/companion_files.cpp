@@ -11,7 +11,9 @@
 #include "download/companion_paths.hpp"
 #include "download/companion_temp.hpp"
 #include "download/segments_readings.hpp"
-#include "platform/cache_file_io.hpp"
+#include "platform/entry_facts.hpp"
+#include "platform/file.hpp"
+#include "platform/file_moves.hpp"
 #include "platform/os_error.hpp"
 
 namespace qn::download {
@@ -71,7 +73,7 @@ void reset_partial_files(const std::filesystem::path& package) {
 }
 
 std::optional<std::string> read_sidecar(const std::filesystem::path& path) {
-  auto bytes = platform::read_cache_file(path, k_max_document_bytes);
+  auto bytes = platform::read_whole_file(path, k_max_document_bytes);
   if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
   const std::string_view trimmed = trim_ws(*bytes);
   if (trimmed.empty()) return std::nullopt;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "download/companion_paths.hpp"
+#include "platform/file_moves.hpp"
 
 namespace qn::download {
 namespace {
@@ -23,15 +24,15 @@ std::string temp_suffix_for(const fs::path& companion) { return "." + companion.
 
 bool is_companion_temp_name(std::string_view name, const CompanionPaths& paths) {
   for (const auto* companion : {&paths.part_etag, &paths.segments, &paths.etag, &paths.sha256}) {
-    if (is_temp_file_name(name, k_temp_prefix, temp_suffix_for(*companion))) return true;
+    if (platform::is_temp_file_name(name, k_temp_prefix, temp_suffix_for(*companion))) return true;
   }
   return false;
 }
 
 }  // namespace
 
-platform::OsResult<TempFile> create_companion_temp(const fs::path& companion) {
-  return TempFile::create(folder_of(companion), k_temp_prefix, temp_suffix_for(companion));
+platform::OsResult<platform::TempFile> create_companion_temp(const fs::path& companion) {
+  return platform::TempFile::create(folder_of(companion), k_temp_prefix, temp_suffix_for(companion));
 }
 
 void remove_companion_leftovers(const fs::path& package) {

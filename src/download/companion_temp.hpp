@@ -4,13 +4,14 @@
 // settings' and the folder probe's temporary files share the ".tmp" prefix there).
 #include <filesystem>
 
-#include "core/temp_file.hpp"
+#include "platform/file.hpp"
+#include "platform/temporary_file.hpp"
 
 namespace qn::download {
 
 // A new temporary file beside a companion: ".tmp", six random characters, "." and the
 // companion's own name (".tmpAb3dE9.Quillon-x64.segments.json").
-platform::OsResult<TempFile> create_companion_temp(const std::filesystem::path& companion);
+platform::OsResult<platform::TempFile> create_companion_temp(const std::filesystem::path& companion);
 
 // Deletes the regular files beside the package that create_companion_temp names for its
 // companions, the leftovers of writes killed before their rename. Only the holder of the

@@ -8,7 +8,8 @@
 #include "core/try.hpp"
 #include "download/companion_files.hpp"
 #include "download/companion_paths.hpp"
-#include "platform/cache_file_io.hpp"
+#include "platform/entry_facts.hpp"
+#include "platform/file_moves.hpp"
 #include "sources/store_cache.hpp"
 
 namespace qn::download {

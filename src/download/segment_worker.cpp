@@ -7,7 +7,7 @@
 #include "download/response_headers.hpp"
 #include "download/segments_file.hpp"
 #include "download/transfer_errors.hpp"
-#include "platform/cache_file_io.hpp"
+#include "platform/file.hpp"
 
 namespace qn::download {
 namespace {
@@ -57,7 +57,7 @@ std::optional<AttemptOutcome> judge_answer(const sources::HttpHead& head, const 
 // kept waiting here sleep, where inside the kernel they spin on the file's lock.
 platform::OsResult<void> write_block(SegmentShared& shared, std::string_view bytes, std::uint64_t offset) {
   std::lock_guard lock(shared.write_mutex);
-  return platform::write_all_at(shared.part, bytes, offset);
+  return shared.part.write_all_at(bytes, offset);
 }
 
 void after_block(SegmentShared& shared, RetryTracker& tracker, std::uint64_t length) {
@@ -112,7 +112,7 @@ RecordResult fetch_record(SegmentShared& shared, SegmentSlot& slot, sources::Htt
 
 }  // namespace
 
-SegmentShared::SegmentShared(const std::vector<SegmentRecord>& plan, platform::FileHandle& part_file,
+SegmentShared::SegmentShared(const std::vector<SegmentRecord>& plan, platform::File& part_file,
                              std::filesystem::path segments_file, std::uint64_t total_size, std::string validator_text,
                              std::optional<std::string> etag, const ProgressReporter& progress_reporter,
                              WriteBehind& write_behind)

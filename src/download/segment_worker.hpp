@@ -15,7 +15,7 @@
 #include "download/download_ctx.hpp"
 #include "download/segment_plan.hpp"
 #include "download/write_behind.hpp"
-#include "platform/files.hpp"
+#include "platform/file.hpp"
 
 namespace qn::download {
 
@@ -28,7 +28,7 @@ struct SegmentSlot {
 struct SegmentShared {
   using Clock = std::chrono::steady_clock;
 
-  SegmentShared(const std::vector<SegmentRecord>& plan, platform::FileHandle& part, std::filesystem::path segments_path,
+  SegmentShared(const std::vector<SegmentRecord>& plan, platform::File& part, std::filesystem::path segments_path,
                 std::uint64_t size, std::string validator, std::optional<std::string> expected_etag,
                 const ProgressReporter& reporter, WriteBehind& behind);
 
@@ -41,7 +41,7 @@ struct SegmentShared {
   std::mutex save_clock_mutex;
   Clock::time_point save_clock;  // guarded by save_clock_mutex
 
-  platform::FileHandle& part;  // positional writes only, one at a time under write_mutex
+  platform::File& part;  // positional writes only, one at a time under write_mutex
   std::mutex write_mutex;
   WriteBehind& behind;         // told of every written block
   const std::filesystem::path segments_path;

@@ -8,7 +8,7 @@
 #include "download/response_headers.hpp"
 #include "download/segment_plan.hpp"
 #include "download/transfer_errors.hpp"
-#include "platform/cache_file_io.hpp"
+#include "platform/entry_facts.hpp"
 #include "sources/cdn_probe.hpp"
 #include "sources/store_cache.hpp"
 

@@ -19,7 +19,8 @@
 #include "download/segments_file.hpp"
 #include "download/segments_readings.hpp"
 #include "download/transfer_errors.hpp"
-#include "platform/cache_file_io.hpp"
+#include "platform/entry_facts.hpp"
+#include "platform/file.hpp"
 #include "platform/os_error.hpp"
 
 namespace qn::download {
@@ -95,11 +96,11 @@ std::vector<std::optional<AttemptOutcome>> run_workers(std::size_t active, Segme
 }
 
 // The part file at its full size, with the plan and the validator that vouch for its bytes.
-AttemptStep<platform::FileHandle> prepare_part_file(const CompanionPaths& paths, const RangedFile& file,
-                                                    const std::vector<SegmentRecord>& plan) {
-  auto part = platform::open_cache_file(paths.part, platform::CacheOpen::read_write_create);
+AttemptStep<platform::File> prepare_part_file(const CompanionPaths& paths, const RangedFile& file,
+                                              const std::vector<SegmentRecord>& plan) {
+  auto part = platform::open_file(paths.part, platform::FileOpen::read_write_create);
   if (!part) return std::unexpected(io_failure(k_cannot_create, part.error()));
-  if (auto sized = platform::set_file_length(*part, file.size); !sized) {
+  if (auto sized = part->set_length(file.size); !sized) {
     return std::unexpected(io_failure(k_cannot_allocate, sized.error()));
   }
   QN_TRY(as_save_step(write_segments_meta(paths.segments, file.size, file.validator, plan)));
@@ -123,10 +124,10 @@ std::size_t announce_workers(RetryTracker& tracker, const ProgressReporter& repo
 }
 
 // Puts the workers' bytes on disk before the table that vouches for them; the table saved.
-AttemptStep<std::vector<SegmentRecord>> save_written_segments(WriteBehind& behind, platform::FileHandle& part,
+AttemptStep<std::vector<SegmentRecord>> save_written_segments(WriteBehind& behind, platform::File& part,
                                                               const SegmentShared& shared) {
   QN_TRY(as_save_step(behind.finish()));
-  QN_TRY(as_save_step(platform::flush_to_disk(part)));
+  QN_TRY(as_save_step(part.flush_to_disk()));
   QN_TRY(as_save_step(persist_segments(shared)));
   return segment_snapshot(shared);
 }
@@ -158,7 +159,7 @@ AttemptStep<std::uint64_t> transfer_segmented(sources::HttpClient& client, const
   const RangedFile file = QN_TRY(probe_ranged_file(client, source, package, tracker));
   const SegmentCounts counts = segment_counts(file.size, connections);
   const std::vector<SegmentRecord> plan = choose_plan(paths, file, counts.segments);
-  platform::FileHandle part = QN_TRY(prepare_part_file(paths, file, plan));
+  platform::File part = QN_TRY(prepare_part_file(paths, file, plan));
 
   const ProgressReporter reporter(file.size, tracker.ctx, source.source_text());
   const std::size_t active = announce_workers(tracker, reporter, plan, counts);

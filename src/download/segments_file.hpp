@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "download/segment_plan.hpp"
-#include "platform/files.hpp"
+#include "platform/file.hpp"
 
 namespace qn::download {
 

@@ -4,7 +4,7 @@
 
 #include "core/json_document.hpp"
 #include "download/segments_file.hpp"
-#include "platform/cache_file_io.hpp"
+#include "platform/file.hpp"
 
 namespace qn::download {
 namespace {
@@ -15,7 +15,7 @@ constexpr std::uint64_t k_contiguous_below = 16'777'216;
 }  // namespace
 
 SegmentsFileRead read_segments_file(const std::filesystem::path& path) {
-  auto bytes = platform::read_cache_file(path, k_max_document_bytes);
+  auto bytes = platform::read_whole_file(path, k_max_document_bytes);
   if (bytes) return {.state = SegmentsFileRead::State::present, .bytes = std::move(*bytes), .error = {}};
   if (bytes.error() == std::errc::no_such_file_or_directory) {
     return {.state = SegmentsFileRead::State::missing, .bytes = {}, .error = bytes.error()};

@@ -14,7 +14,8 @@
 #include "download/segments_readings.hpp"
 #include "download/transfer_errors.hpp"
 #include "download/write_behind.hpp"
-#include "platform/cache_file_io.hpp"
+#include "platform/entry_facts.hpp"
+#include "platform/file.hpp"
 #include "sources/cdn_probe.hpp"
 #include "sources/source_resolution.hpp"
 #include "sources/store_cache.hpp"
@@ -121,11 +122,11 @@ std::expected<std::uint64_t, AttemptOutcome> whole_file_size(const sources::Http
 
 // The companions of the part file about to be written.
 AttemptStep<void> prepare_companions(const CompanionPaths& paths, const TransferSource& source, const ResumePoint& point,
-                                     std::uint64_t offset, platform::FileHandle& part,
+                                     std::uint64_t offset, platform::File& part,
                                      const std::optional<std::string>& response_etag_value) {
   if (offset != 0 && point.segments_present) {
     // The bytes of later segments are not contiguous with the head and are discarded.
-    QN_TRY(as_save_step(platform::set_file_length(part, offset)));
+    QN_TRY(as_save_step(part.set_length(offset)));
   }
   if (point.segments_present) QN_TRY(as_save_step(remove_if_present(paths.segments)));
   if (offset != 0) return {};
@@ -207,16 +208,16 @@ void announce_phase(RetryTracker& tracker, std::uint64_t offset, bool fallback) 
   }
 }
 
-AttemptStep<platform::FileHandle> open_part_file(const CompanionPaths& paths, std::uint64_t offset) {
-  auto part = platform::open_cache_file(paths.part, offset == 0 ? platform::CacheOpen::write_truncate
-                                                                : platform::CacheOpen::write_existing);
+AttemptStep<platform::File> open_part_file(const CompanionPaths& paths, std::uint64_t offset) {
+  auto part = platform::open_file(paths.part, offset == 0 ? platform::FileOpen::write_truncate
+                                                          : platform::FileOpen::write_existing);
   if (!part) return std::unexpected(AttemptOutcome::fatal(make_open_part_error(part.error())));
   return std::move(*part);
 }
 
 // Writes the body from the first block on at its place in the part file; the bytes present
 // at its end.
-AttemptStep<std::uint64_t> write_body(platform::FileHandle& part, WriteBehind& behind, ChunkReceiver& receiver,
+AttemptStep<std::uint64_t> write_body(platform::File& part, WriteBehind& behind, ChunkReceiver& receiver,
                                       std::string first, const AcceptedAnswer& answer,
                                       const ProgressReporter& reporter, RetryTracker& tracker) {
   const DownloadCtx& ctx = tracker.ctx;
@@ -229,7 +230,7 @@ AttemptStep<std::uint64_t> write_body(platform::FileHandle& part, WriteBehind& b
     if (answer.expected != 0 && block->size() > answer.expected - done) {
       return std::unexpected(AttemptOutcome::retry(make_empty_response_error()));
     }
-    if (auto written = platform::write_all_at(part, *block, done); !written) {
+    if (auto written = part.write_all_at(*block, done); !written) {
       return std::unexpected(AttemptOutcome::fatal(make_write_error(written.error())));
     }
     done += block->size();
@@ -247,7 +248,7 @@ AttemptStep<std::uint64_t> write_body(platform::FileHandle& part, WriteBehind& b
 }
 
 // A complete part file is put on disk and closed; a short one is kept for the next attempt.
-AttemptStep<void> complete_part_file(platform::FileHandle& part, WriteBehind& behind, std::uint64_t done,
+AttemptStep<void> complete_part_file(platform::File& part, WriteBehind& behind, std::uint64_t done,
                                      std::uint64_t expected) {
   if (expected != 0 && done != expected) {
     (void)part.close();
@@ -255,7 +256,7 @@ AttemptStep<void> complete_part_file(platform::FileHandle& part, WriteBehind& be
   }
   // The rename makes the file the package; its bytes must be on disk before that.
   QN_TRY(as_save_step(behind.finish()));
-  QN_TRY(as_save_step(platform::flush_to_disk(part)));
+  QN_TRY(as_save_step(part.flush_to_disk()));
   if (auto closed = part.close(); !closed) return std::unexpected(AttemptOutcome::fatal(make_write_error(closed.error())));
   return {};
 }
@@ -276,7 +277,7 @@ AttemptStep<std::uint64_t> transfer_single_stream(sources::HttpClient& client, c
   announce_phase(tracker, answer.offset, fallback);
   QN_TRY(ensure_attempt_not_stopped(ctx.state));
 
-  platform::FileHandle part = QN_TRY(open_part_file(paths, answer.offset));
+  platform::File part = QN_TRY(open_part_file(paths, answer.offset));
   QN_TRY(prepare_companions(paths, source, point, answer.offset, part, etag_value));
   WriteBehind behind(part);
   const ProgressReporter reporter(answer.expected, ctx, source.source_text());

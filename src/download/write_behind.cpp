@@ -20,12 +20,12 @@ struct WriteBehind::Shared {
   std::optional<std::error_code> failure;
 };
 
-WriteBehind::WriteBehind(const platform::FileHandle& file, std::uint64_t step) : shared_(std::make_shared<Shared>()) {
+WriteBehind::WriteBehind(const platform::File& file, std::uint64_t step) : shared_(std::make_shared<Shared>()) {
   shared_->step = step;
-  auto copy = platform::duplicate_handle(file);
+  auto copy = file.duplicate();
   if (!copy) return;
-  auto handle = std::make_shared<platform::FileHandle>(std::move(*copy));
-  shared_->flush = [handle] { return platform::flush_to_disk(*handle); };
+  auto handle = std::make_shared<platform::File>(std::move(*copy));
+  shared_->flush = [handle] { return handle->flush_to_disk(); };
 }
 
 WriteBehind::WriteBehind(Flush flush, std::uint64_t step) : shared_(std::make_shared<Shared>()) {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/files.hpp"
+#include "platform/file.hpp"
 
 namespace qn::download {
 
@@ -21,7 +21,7 @@ class WriteBehind {
 
   // Flushes through a duplicate handle of its own, so a flush under way never touches a
   // handle that was closed. Without a duplicate it does nothing.
-  explicit WriteBehind(const platform::FileHandle& file, std::uint64_t step = k_write_behind_step);
+  explicit WriteBehind(const platform::File& file, std::uint64_t step = k_write_behind_step);
   WriteBehind(Flush flush, std::uint64_t step);
   // Never waits: a flush under way ends on its own thread.
   ~WriteBehind();

@@ -6,7 +6,7 @@
 #include "core/log_writer.hpp"
 #include "core/settings_store.hpp"
 #include "core/utf8.hpp"
-#include "platform/files.hpp"
+#include "platform/file_moves.hpp"
 #include "platform/os_error.hpp"
 
 namespace qn {

@@ -12,8 +12,8 @@
 #include "core/text_util.hpp"
 #include "core/try.hpp"
 #include "core/utf8.hpp"
-#include "platform/file_attributes.hpp"
-#include "platform/link_safe_files.hpp"
+#include "platform/entry_facts.hpp"
+#include "platform/file.hpp"
 #include "platform/os_error.hpp"
 
 namespace qn {
@@ -54,13 +54,13 @@ Result<std::optional<std::string>> read_sidecar_text(const std::filesystem::path
       break;
   }
   // The open refuses whatever was swapped in for the regular file since the look.
-  auto file = platform::ReadableFile::open(path, platform::FinalLink::follow);
-  if (!file) return std::unexpected(unreadable(std::move(file.error())));
-  auto size = file->size();
-  if (!size) return std::unexpected(unreadable(std::move(size.error())));
+  auto file = platform::open_file(path, platform::FileOpen::read, platform::FinalLink::follow);
+  if (!file) return std::unexpected(unreadable(platform::open_error_text(file.error())));
+  auto size = file->length();
+  if (!size) return std::unexpected(unreadable(platform::os_error_text(size.error())));
   if (*size > k_max_document_bytes) return std::unexpected(hash_mismatch(k_malformed, k_malformed_hint));
   auto bytes = file->read_at(0, static_cast<std::size_t>(*size));
-  if (!bytes) return std::unexpected(unreadable(std::move(bytes.error())));
+  if (!bytes) return std::unexpected(unreadable(platform::os_error_text(bytes.error())));
   if (!is_valid_utf8(*bytes)) return std::unexpected(unreadable(std::string(k_not_utf8)));
   return std::optional<std::string>(std::move(*bytes));
 }

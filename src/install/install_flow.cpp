@@ -23,7 +23,7 @@
 #include "install/registration_query.hpp"
 #include "install/running_app.hpp"
 #include "install/user_registration.hpp"
-#include "platform/file_attributes.hpp"
+#include "platform/entry_facts.hpp"
 #include "platform/system_facts.hpp"
 #include "sources/package_files.hpp"
 

@@ -11,7 +11,7 @@
 #include "core/settings_store.hpp"
 #include "core/text_util.hpp"
 #include "core/window_flags.hpp"
-#include "platform/cache_file_io.hpp"
+#include "platform/file.hpp"
 
 namespace qn {
 namespace {
@@ -25,7 +25,7 @@ std::optional<std::string> read_etag(const fs::path& package) {
   fs::path path = package;
   path.replace_extension("etag");
   // Read as every side file is: a link, pipe or device planted at the name is never opened.
-  auto bytes = platform::read_cache_file(path, k_etag_read_limit);
+  auto bytes = platform::read_whole_file(path, k_etag_read_limit);
   if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
   const std::string_view trimmed = trim_ws(*bytes);
   if (trimmed.empty()) return std::nullopt;

@@ -16,8 +16,9 @@
 #include "install/provisioned_packages.hpp"
 #include "install/running_app.hpp"
 #include "install/staging_folder.hpp"
-#include "platform/file_attributes.hpp"
+#include "platform/entry_facts.hpp"
 #include "platform/os_error.hpp"
+#include "platform/temporary_file.hpp"
 
 namespace qn {
 namespace {
@@ -111,7 +112,7 @@ Result<LicenseSource> stage_offline_license(App& app, const fs::path& package, b
   if (is_regular_entry(kept)) return LicenseSource{std::move(kept), std::nullopt};
 
   emit_install_step(app, k_step_fetching_license);
-  auto temp = TempFile::create(pkg_dir, ".tmp", ".xml");
+  auto temp = platform::TempFile::create(pkg_dir, ".tmp", ".xml");
   if (!temp) {
     return std::unexpected(cmd_error_with_hint("IO_ERROR", pick({"无法创建临时授权文件", "Could not create temporary license"}),
                                                platform::os_error_text(temp.error())));

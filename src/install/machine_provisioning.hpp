@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/cmd_error.hpp"
-#include "core/temp_file.hpp"
+#include "platform/temporary_file.hpp"
 
 namespace qn {
 
@@ -31,7 +31,7 @@ struct ProvisionOutcome {
 // deleted when this goes.
 struct LicenseSource {
   std::filesystem::path path;
-  std::optional<TempFile> downloaded;
+  std::optional<platform::TempFile> downloaded;
 };
 
 // Every error leaves the user's package and the cached download untouched; the staging

@@ -7,8 +7,8 @@
 #include "core/utf8.hpp"
 #include "install/manifest_identity_xml.hpp"
 #include "install/zip_entry_reader.hpp"
-#include "platform/file_attributes.hpp"
-#include "platform/link_safe_files.hpp"
+#include "platform/entry_facts.hpp"
+#include "platform/file.hpp"
 #include "platform/os_error.hpp"
 
 namespace qn {
@@ -46,7 +46,7 @@ CmdError open_error(std::string os_text) {
 
 // Step 1. A pipe, socket or device is refused before it is opened: opening one can block or
 // act on the device. A folder fails as opening it for reading fails on Windows.
-Result<platform::ReadableFile> open_package_file(const std::filesystem::path& path) {
+Result<platform::File> open_package_file(const std::filesystem::path& path) {
   switch (platform::file_kind_following_links(path)) {
     case platform::FileKind::other:
       return std::unexpected(package_not_regular_error());
@@ -56,13 +56,13 @@ Result<platform::ReadableFile> open_package_file(const std::filesystem::path& pa
       break;
   }
   // The open itself refuses anything that became a non-regular file after the check.
-  auto file = platform::ReadableFile::open(path, platform::FinalLink::follow);
-  if (!file) return std::unexpected(open_error(std::move(file.error())));
+  auto file = platform::open_file(path, platform::FileOpen::read, platform::FinalLink::follow);
+  if (!file) return std::unexpected(open_error(platform::open_error_text(file.error())));
   return std::move(*file);
 }
 
 // Steps 2 to 5: the manifest's bytes as UTF-8 text, at most the limit.
-Result<std::string> read_manifest_text(platform::ReadableFile file) {
+Result<std::string> read_manifest_text(platform::File file) {
   auto bytes = read_zip_entry(std::move(file), k_manifest_entry, k_manifest_size_limit + 1);
   if (!bytes) {
     switch (bytes.error()) {

@@ -13,8 +13,8 @@
 #include "install/license_document.hpp"
 #include "net/http_client.hpp"
 #include "net/service_hosts.hpp"
-#include "platform/link_safe_files.hpp"
 #include "platform/os_error.hpp"
+#include "platform/temporary_file.hpp"
 #include "sources/package_files.hpp"
 
 namespace qn {
@@ -67,7 +67,7 @@ Result<void> fetch_offline_license(const std::filesystem::path& destination) {
     if (error) return std::unexpected(dir_create_error(platform::os_error_text(error)));
   }
   if (auto written = platform::replace_file_content(destination, body); !written) {
-    return std::unexpected(file_write_error(std::move(written.error())));
+    return std::unexpected(file_write_error(platform::os_error_text(written.error())));
   }
   return {};
 }

@@ -16,8 +16,8 @@
 #include "install/manifest_arch.hpp"
 #include "install/manifest_reader.hpp"
 #include "install/served_package.hpp"
-#include "platform/file_attributes.hpp"
-#include "platform/link_safe_files.hpp"
+#include "platform/entry_facts.hpp"
+#include "platform/file.hpp"
 #include "platform/os_error.hpp"
 
 namespace qn {
@@ -71,10 +71,10 @@ Result<std::uint64_t> read_package_size(const std::filesystem::path& package, co
     default:
       break;
   }
-  auto file = platform::ReadableFile::open(package, platform::FinalLink::follow);
-  if (!file) return fail("IO_ERROR", texts.text(k_unreadable), std::move(file.error()));
-  auto size = file->size();
-  if (!size) return fail("IO_ERROR", texts.text(k_unreadable), std::move(size.error()));
+  auto file = platform::open_file(package, platform::FileOpen::read, platform::FinalLink::follow);
+  if (!file) return fail("IO_ERROR", texts.text(k_unreadable), platform::open_error_text(file.error()));
+  auto size = file->length();
+  if (!size) return fail("IO_ERROR", texts.text(k_unreadable), platform::os_error_text(size.error()));
   return *size;
 }
 

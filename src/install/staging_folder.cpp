@@ -7,10 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "core/bilingual.hpp"
-#include "core/temp_file.hpp"
 #include "core/try.hpp"
 #include "platform/env.hpp"
+#include "platform/file.hpp"
+#include "platform/file_moves.hpp"
 #include "platform/os_error.hpp"
+#include "platform/temporary_file.hpp"
 
 namespace qn {
 namespace {
@@ -32,7 +34,7 @@ std::filesystem::path program_data_folder() {
 
 Result<StagingFolder> StagingFolder::create(const std::filesystem::path& parent) {
   for (int attempt = 0; attempt < k_name_attempts; ++attempt) {
-    auto path = parent / fmt::format("{}{}", k_staging_prefix, random_name_part());
+    auto path = parent / fmt::format("{}{}", k_staging_prefix, platform::random_name_part());
     auto made = platform::create_private_directory(path);
     if (made) return StagingFolder(std::move(path));
     if (made.error() != std::errc::file_exists) return std::unexpected(stage_folder_error(platform::os_error_text(made.error())));
@@ -47,14 +49,14 @@ StagingFolder::~StagingFolder() {
 StagingFolder::StagingFolder(StagingFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
 
 platform::OsResult<void> copy_to_new_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  auto source = QN_TRY(platform::open_file_for_reading(from));
-  auto target = QN_TRY(platform::create_new_file(to));
+  auto source = QN_TRY(platform::open_file(from, platform::FileOpen::read, platform::FinalLink::follow));
+  auto target = QN_TRY(platform::open_file(to, platform::FileOpen::create_new));
   const auto copied = [&]() -> platform::OsResult<void> {
     std::array<char, 64 * 1024> buffer{};
     while (true) {
-      auto read = QN_TRY(platform::read_some(source, buffer));
+      auto read = QN_TRY(source.read_some(buffer));
       if (read == 0) break;
-      QN_TRY(platform::write_all(target, std::string_view(buffer.data(), read)));
+      QN_TRY(target.write_all(std::string_view(buffer.data(), read)));
     }
     return target.close();
   }();

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/cmd_error.hpp"
-#include "platform/files.hpp"
+#include "platform/file.hpp"
 
 namespace qn {
 

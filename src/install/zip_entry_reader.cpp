@@ -17,14 +17,14 @@ namespace {
 // The archive file as a libzip source: positioned reads through the platform's file, so the
 // archive reader never learns how the file was opened.
 struct FileSource {
-  explicit FileSource(platform::ReadableFile opened, zip_uint64_t length) : file(std::move(opened)), size(length) {
+  explicit FileSource(platform::File opened, zip_uint64_t length) : file(std::move(opened)), size(length) {
     zip_error_init(&error);
   }
   ~FileSource() { zip_error_fini(&error); }
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
-  platform::ReadableFile file;
+  platform::File file;
   zip_uint64_t size;
   zip_uint64_t offset = 0;
   zip_error_t error;
@@ -99,8 +99,8 @@ struct EntryCloser {
 };
 using EntryHandle = std::unique_ptr<zip_file_t, EntryCloser>;
 
-std::expected<ArchiveHandle, ZipEntryFailure> open_archive(platform::ReadableFile file) {
-  auto size = file.size();
+std::expected<ArchiveHandle, ZipEntryFailure> open_archive(platform::File file) {
+  auto size = file.length();
   // An empty file has no end-of-central-directory record; libzip would take it for a new,
   // empty archive.
   if (!size || *size == 0) return std::unexpected(ZipEntryFailure::not_an_archive);
@@ -159,7 +159,7 @@ std::expected<std::string, ZipEntryFailure> read_entry_data(EntryHandle entry, s
 
 }  // namespace
 
-std::expected<std::string, ZipEntryFailure> read_zip_entry(platform::ReadableFile file, std::string_view entry_name,
+std::expected<std::string, ZipEntryFailure> read_zip_entry(platform::File file, std::string_view entry_name,
                                                            std::size_t limit) {
   try {
     auto archive = QN_TRY(open_archive(std::move(file)));

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/link_safe_files.hpp"
+#include "platform/file.hpp"
 
 namespace qn {
 
@@ -20,7 +20,7 @@ enum class ZipEntryFailure {
 // Takes ownership of the opened archive file. Returns at most `limit` bytes of the entry's
 // uncompressed data. An entry shorter than the limit is read to its end, so the archive
 // reader's CRC check of the entry runs and a mismatch comes back as `read_failed`.
-std::expected<std::string, ZipEntryFailure> read_zip_entry(platform::ReadableFile file, std::string_view entry_name,
+std::expected<std::string, ZipEntryFailure> read_zip_entry(platform::File file, std::string_view entry_name,
                                                            std::size_t limit);
 
 }  // namespace qn

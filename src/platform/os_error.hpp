@@ -10,4 +10,8 @@ namespace qn::platform {
 std::string os_error_text(int code);
 std::string os_error_text(const std::error_code& error);
 
+// The same for a failure of open_file, except that its refusal of an entry that is not a
+// regular file reads "Not a regular file", as the readers of package files word it.
+std::string open_error_text(const std::error_code& error);
+
 }  // namespace qn::platform

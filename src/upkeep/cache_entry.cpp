@@ -10,7 +10,7 @@
 #include "download/companion_files.hpp"
 #include "download/companion_paths.hpp"
 #include "install/manifest_reader.hpp"
-#include "platform/cache_file_io.hpp"
+#include "platform/entry_facts.hpp"
 #include "sources/cdn_probe.hpp"
 #include "sources/package_files.hpp"
 #include "sources/store_cache.hpp"

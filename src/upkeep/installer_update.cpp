@@ -19,7 +19,7 @@
 #include "core/versions.hpp"
 #include "core/window_flags.hpp"
 #include "download/download_state.hpp"
-#include "platform/files.hpp"
+#include "platform/file.hpp"
 #include "platform/system_facts.hpp"
 #include "upkeep/handover_script.hpp"
 #include "upkeep/release_checksum.hpp"
@@ -117,15 +117,15 @@ Result<std::string> expected_digest(std::string_view version) {
 Result<fs::path> stage_release_executable(const StagingDir& staging, std::string_view version,
                                           std::string_view expected) {
   const fs::path update = staging.path() / "update.exe";
-  auto file = platform::create_new_file(update);
+  auto file = platform::open_file(update, platform::FileOpen::create_new);
   if (!file) return std::unexpected(file_error(file.error()));
   auto stream = QN_TRY(open_release_file(release_base_url(version), k_release_program_name));
   const std::uint64_t copied = QN_TRY(read_body(*stream, k_largest_update + 1, [&file](std::string_view bytes) -> Result<void> {
-    if (auto written = platform::write_all(*file, bytes); !written) return std::unexpected(file_error(written.error()));
+    if (auto written = file->write_all(bytes); !written) return std::unexpected(file_error(written.error()));
     return {};
   }));
   QN_TRY(refuse_unless(copied > 0 && copied <= k_largest_update));
-  if (auto flushed = platform::flush_to_disk(*file); !flushed) return std::unexpected(file_error(flushed.error()));
+  if (auto flushed = file->flush_to_disk(); !flushed) return std::unexpected(file_error(flushed.error()));
   if (auto closed = file->close(); !closed) return std::unexpected(file_error(closed.error()));
   const std::string digest = QN_TRY(hash_file_sha256(update));
   QN_TRY(refuse_unless(digest == expected));

@@ -12,17 +12,16 @@
 #include "core/file_digest.hpp"
 #include "core/file_error.hpp"
 #include "core/pkg_dir.hpp"
-#include "core/temp_file.hpp"
 #include "core/try.hpp"
 #include "download/companion_files.hpp"
 #include "install/offline_license.hpp"
 #include "install/package_verification.hpp"
 #include "install/staging_folder.hpp"
-#include "upkeep/staging_dir.hpp"
-#include "platform/file_attributes.hpp"
-#include "platform/files.hpp"
-#include "platform/no_replace_rename.hpp"
+#include "platform/entry_facts.hpp"
+#include "platform/file.hpp"
+#include "platform/file_moves.hpp"
 #include "sources/package_files.hpp"
+#include "upkeep/staging_dir.hpp"
 
 namespace qn::upkeep {
 namespace {
@@ -33,10 +32,7 @@ CmdError missing_package_error() { return file_error(std::make_error_code(std::e
 
 
 Result<void> write_new_file(const fs::path& path, std::string_view content) {
-  auto file = platform::create_new_file(path);
-  if (!file) return std::unexpected(file_error(file.error()));
-  if (auto written = platform::write_all(*file, content); !written) return std::unexpected(file_error(written.error()));
-  if (auto closed = file->close(); !closed) return std::unexpected(file_error(closed.error()));
+  if (auto written = platform::write_new_file(path, content); !written) return std::unexpected(file_error(written.error()));
   return {};
 }
 

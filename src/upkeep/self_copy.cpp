@@ -11,13 +11,13 @@
 #include "core/path_text.hpp"
 #include "core/product_config.hpp"
 #include "core/settings_store.hpp"
-#include "core/temp_file.hpp"
 #include "core/try.hpp"
 #include "core/utf8.hpp"
 #include "core/versions.hpp"
-#include "platform/file_attributes.hpp"
-#include "platform/input_file.hpp"
+#include "platform/entry_facts.hpp"
+#include "platform/file.hpp"
 #include "platform/process.hpp"
+#include "platform/temporary_file.hpp"
 
 namespace qn::upkeep {
 namespace {
@@ -52,15 +52,15 @@ bool same_place(const fs::path& a, const fs::path& b) { return same_path_compone
 
 // The whole file when it can be read and is not longer than the limit.
 std::optional<std::string> read_short_file(const fs::path& file, std::size_t limit) {
-  auto input = platform::InputFile::open(file);
+  auto input = platform::open_file(file, platform::FileOpen::read, platform::FinalLink::follow);
   if (!input) return std::nullopt;
   std::string text;
-  std::array<std::byte, 512> buffer{};
+  std::array<char, 512> buffer{};
   for (;;) {
-    auto got = input->read(buffer);
+    auto got = input->read_some(buffer);
     if (!got) return std::nullopt;
     if (*got == 0) return text;
-    text.append(reinterpret_cast<const char*>(buffer.data()), *got);
+    text.append(buffer.data(), *got);
     if (text.size() > limit) return std::nullopt;
   }
 }
@@ -83,15 +83,15 @@ Result<bool> copy_needed(const fs::path& running, const CopyPlace& place) {
   return ours != theirs;
 }
 
-platform::OsResult<void> copy_bytes(const fs::path& from, TempFile& to) {
-  auto input = platform::InputFile::open(from);
+platform::OsResult<void> copy_bytes(const fs::path& from, platform::TempFile& to) {
+  auto input = platform::open_file(from, platform::FileOpen::read, platform::FinalLink::follow);
   if (!input) return std::unexpected(input.error());
-  std::array<std::byte, 64 * 1024> buffer{};
+  std::array<char, 64 * 1024> buffer{};
   for (;;) {
-    auto got = input->read(buffer);
+    auto got = input->read_some(buffer);
     if (!got) return std::unexpected(got.error());
     if (*got == 0) break;
-    auto written = to.write(std::string_view(reinterpret_cast<const char*>(buffer.data()), *got));
+    auto written = to.write(std::string_view(buffer.data(), *got));
     if (!written) return written;
   }
   return to.flush_to_disk();
@@ -109,11 +109,11 @@ platform::OsResult<void> make_runnable(const fs::path& path) {
 // complete; each through its own temporary file, flushed and renamed.
 Result<void> copy_into_place(const fs::path& running, const CopyPlace& place) {
   auto fail = [](const std::error_code& error) { return std::unexpected(file_error(error)); };
-  auto image = TempFile::create(place.bin, k_temp_prefix, "");
+  auto image = platform::TempFile::create(place.bin, k_temp_prefix, "");
   if (!image) return fail(image.error());
   if (auto copied = copy_bytes(running, *image); !copied) return fail(copied.error());
   if (auto runnable = make_runnable(image->path()); !runnable) return fail(runnable.error());
-  auto version = TempFile::create(place.bin, k_temp_prefix, "");
+  auto version = platform::TempFile::create(place.bin, k_temp_prefix, "");
   if (!version) return fail(version.error());
   if (auto written = write_version_text(version->file()); !written) return fail(written.error());
   if (auto flushed = version->flush_to_disk(); !flushed) return fail(flushed.error());
@@ -141,7 +141,7 @@ void record_task_origin(App& app, const fs::path& running, const CopyPlace& plac
 
 Result<fs::path> resolve_bin_dir(App& app) { return QN_TRY(resolve_data_dir(app)) / "bin"; }
 
-platform::OsResult<void> write_version_text(platform::FileHandle& file) { return platform::write_all(file, k_app_version); }
+platform::OsResult<void> write_version_text(platform::File& file) { return file.write_all(k_app_version); }
 
 Result<fs::path> refresh_self_copy(App& app) {
   const fs::path bin = QN_TRY(resolve_bin_dir(app));

@@ -6,7 +6,7 @@
 
 #include "core/app_handle.hpp"
 #include "core/cmd_error.hpp"
-#include "platform/files.hpp"
+#include "platform/file.hpp"
 
 namespace qn::upkeep {
 
@@ -27,6 +27,6 @@ Result<std::filesystem::path> resolve_bin_dir(App& app);
 Result<std::filesystem::path> refresh_self_copy(App& app);
 
 // Writes exactly the five bytes of this build's version.
-platform::OsResult<void> write_version_text(platform::FileHandle& file);
+platform::OsResult<void> write_version_text(platform::File& file);
 
 }  // namespace qn::upkeep

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "core/file_error.hpp"
-#include "core/temp_file.hpp"
-#include "platform/files.hpp"
+#include "platform/file_moves.hpp"
+#include "platform/temporary_file.hpp"
 
 namespace qn::upkeep {
 namespace {
@@ -17,7 +17,7 @@ constexpr int k_name_attempts = 64;
 
 Result<StagingDir> StagingDir::create(const std::filesystem::path& parent, std::string_view prefix) {
   for (int attempt = 0; attempt < k_name_attempts; ++attempt) {
-    auto path = parent / fmt::format("{}{}", prefix, random_name_part());
+    auto path = parent / fmt::format("{}{}", prefix, platform::random_name_part());
     std::error_code error;
     if (std::filesystem::create_directory(path, error)) return StagingDir(std::move(path));
     if (error) return std::unexpected(file_error(error));

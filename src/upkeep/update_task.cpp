@@ -7,10 +7,10 @@
 #include "core/powershell_runner.hpp"
 #include "core/process_error_detail.hpp"
 #include "core/settings_store.hpp"
-#include "core/temp_file.hpp"
 #include "core/try.hpp"
 #include "core/utf8.hpp"
 #include "platform/env.hpp"
+#include "platform/file.hpp"
 #include "platform/os_error.hpp"
 #include "upkeep/schtasks_runner.hpp"
 #include "upkeep/task_definition.hpp"
@@ -38,10 +38,7 @@ Result<void> write_task_file(const fs::path& file, std::string_view bytes) {
   };
   std::error_code error;
   fs::remove(file, error);  // replaces an earlier file; a real obstacle shows in the create below
-  auto handle = platform::create_new_file(file);
-  if (!handle) return failure(handle.error());
-  if (auto written = platform::write_all(*handle, bytes); !written) return failure(written.error());
-  if (auto closed = handle->close(); !closed) return failure(closed.error());
+  if (auto written = platform::write_new_file(file, bytes); !written) return failure(written.error());
   return {};
 }
 

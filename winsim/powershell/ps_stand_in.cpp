@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exit_status.hpp"
+#include "platform/ascii_case.hpp"
 #include "script_table.hpp"
 #include "update_handover_script.hpp"
 #include "sim_store.hpp"
@@ -47,14 +48,7 @@ bool inherited_ps_module_path() {
   constexpr std::string_view k_name = "psmodulepath=";
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view text = *entry;
-    if (text.size() < k_name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < k_name.size() && same; ++i) {
-      char c = text[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      same = c == k_name[i];
-    }
-    if (same) return true;
+    if (qn::platform::equals_ascii_ci(text.substr(0, k_name.size()), k_name)) return true;
   }
   return false;
 }

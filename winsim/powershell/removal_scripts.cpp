@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/env.hpp"
-#include "platform/files.hpp"
+#include "platform/file_moves.hpp"
 #include "platform/process.hpp"
 #include "platform/registry.hpp"
 #include "platform/system_facts.hpp"

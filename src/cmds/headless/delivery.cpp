@@ -28,7 +28,7 @@ std::string compact_json(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-int deliver_outcome(App& app, CliOutcome outcome, bool json, platform::AppendFile* log_file) {
+int deliver_outcome(App& app, CliOutcome outcome, bool json, platform::File* log_file) {
   int exit_code = outcome.exit_code;
   if (!outcome.value.is_object()) outcome.value = nlohmann::json{{"value", std::move(outcome.value)}};
   outcome.value["exit_code"] = exit_code;
@@ -45,7 +45,7 @@ int deliver_outcome(App& app, CliOutcome outcome, bool json, platform::AppendFil
   }
 
   platform::write_stdout((json ? compact_json(outcome.value) : outcome.text) + "\n");
-  if (log_file != nullptr) log_file->close();
+  if (log_file != nullptr) (void)log_file->close();
   return exit_code;
 }
 

@@ -7,7 +7,7 @@
 
 #include "cmds/headless/outcome.hpp"
 #include "core/cmd_error.hpp"
-#include "platform/append_file.hpp"
+#include "platform/file.hpp"
 
 namespace qn {
 class App;
@@ -23,7 +23,7 @@ CliOutcome failure_outcome(const CmdError& error);
 
 // Delivers the outcome and returns the process exit code. A log file that cannot take its
 // line turns the exit code into 1 and adds "log_error": "LOG_IO" to the printed value.
-int deliver_outcome(App& app, CliOutcome outcome, bool json, platform::AppendFile* log_file);
+int deliver_outcome(App& app, CliOutcome outcome, bool json, platform::File* log_file);
 
 // The value as it is printed with --json: compact, keys sorted, invalid UTF-8 replaced.
 std::string compact_json(const nlohmann::json& value);

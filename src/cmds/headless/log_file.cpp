@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/text_util.hpp"
+#include "platform/os_error.hpp"
 
 namespace qn::cmds {
 namespace {
@@ -43,9 +44,11 @@ bool is_acceptable_log_path(std::string_view path) {
   return equals_ascii_ci(extension, "log") || equals_ascii_ci(extension, "jsonl");
 }
 
-std::expected<platform::AppendFile, std::string> open_cli_log_file(std::string_view path) {
+std::expected<platform::File, std::string> open_cli_log_file(std::string_view path) {
   if (!is_acceptable_log_path(path)) return std::unexpected(std::string("not a .log or .jsonl file name"));
-  return platform::AppendFile::open(std::filesystem::path(std::string(path)));
+  auto file = platform::open_file(std::filesystem::path(std::string(path)), platform::FileOpen::append);
+  if (!file) return std::unexpected(platform::open_error_text(file.error()));
+  return std::move(*file);
 }
 
 std::string cli_log_record(int exit_code, std::string_view result, std::uint64_t unix_seconds) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/append_file.hpp"
+#include "platform/file.hpp"
 
 namespace qn::cmds {
 
@@ -19,8 +19,11 @@ std::optional<std::string> find_log_file_arg(const std::vector<std::string>& arg
 // separators of Windows paths count.
 bool is_acceptable_log_path(std::string_view path);
 
-// The name rule, then the file itself (see platform::AppendFile). The error is a failure text.
-std::expected<platform::AppendFile, std::string> open_cli_log_file(std::string_view path);
+// The name rule, then the file itself, opened for appending (FileOpen::append): the name comes
+// from outside, so a link, folder or pipe planted under it is refused rather than written
+// through, and a pipe without a reader does not stall the run before it has printed anything.
+// The error is a failure text.
+std::expected<platform::File, std::string> open_cli_log_file(std::string_view path);
 
 // {"exit_code":…,"result":…,"time":…} and a line feed.
 std::string cli_log_record(int exit_code, std::string_view result, std::uint64_t unix_seconds);

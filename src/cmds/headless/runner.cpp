@@ -78,7 +78,7 @@ int run_cli(App& app, const CliCommand& command, const std::vector<std::string>&
   const bool json = has_arg(args, "--json");
 
   // Opened before anything is checked, so that every refusal after this point reaches it.
-  std::optional<platform::AppendFile> log_file;
+  std::optional<platform::File> log_file;
   if (const auto path = find_log_file_arg(args)) {
     auto opened = open_cli_log_file(*path);
     if (!opened) {

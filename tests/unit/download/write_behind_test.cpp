@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cache_file_io.hpp"
+#include "platform/file.hpp"
 #include "support/temp_dir.hpp"
 
 namespace qn::download {
@@ -118,13 +118,13 @@ TEST(WriteBehind, GoingAwayNeverWaitsForAFlushUnderWay) {
 
 TEST(WriteBehind, ARealFileIsFlushedThroughItsOwnHandle) {
   test::TempDir dir;
-  auto part = platform::open_cache_file(dir / "Quillon-x64.part", platform::CacheOpen::write_truncate);
+  auto part = platform::open_file(dir / "Quillon-x64.part", platform::FileOpen::write_truncate);
   ASSERT_TRUE(part);
   WriteBehind behind(*part, 4096);
   const std::string block(4096, 'b');
-  ASSERT_TRUE(platform::write_all_at(*part, block, 0));
+  ASSERT_TRUE(part->write_all_at(block, 0));
   behind.wrote(block.size());
-  ASSERT_TRUE(platform::write_all_at(*part, block, block.size()));
+  ASSERT_TRUE(part->write_all_at(block, block.size()));
   // The caller's handle may close before the background flush runs: it flushes its own.
   ASSERT_TRUE(part->close());
   behind.wrote(block.size());

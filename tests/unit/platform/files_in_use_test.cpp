@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/files.hpp"
-#include "platform/link_safe_files.hpp"
-#include "platform/no_replace_rename.hpp"
+#include "platform/file_moves.hpp"
 #include "platform/os_error.hpp"
+#include "platform/temporary_file.hpp"
 #include "sim_files_in_use.hpp"
 #include "state/processes.hpp"
 #include "support/sim_machine.hpp"
@@ -93,7 +92,7 @@ TEST_F(FilesInUse, TheImageCannotBeDeletedOrReplacedButMayBeMovedAway) {
   expect_refused(replaced.error());
   auto rewritten = replace_file_content(image(), "other bytes");
   ASSERT_FALSE(rewritten);
-  EXPECT_EQ(rewritten.error(), "Access is denied. (os error 5)");
+  expect_refused(rewritten.error());
   EXPECT_EQ(test::read_file(image()), "running program");
   EXPECT_EQ(test::read_file(folder() / "new.exe"), "successor");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 2)

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/settings_store.hpp"
+#include "platform/ascii_case.hpp"
 #include "support/fake_shell.hpp"
 #include "unit/upkeep/upkeep_fixture.hpp"
 #include "upkeep/update_toast.hpp"
@@ -284,9 +285,7 @@ TEST_F(AutoUpdateRun, EveryOutcomeRowRecordsLogsAndShowsOrEndsAsItsTableSays) {
     EXPECT_EQ(entry["source"], "scheduled");
     const std::string display = row.summary.substr(0, row.summary.find(' '));
     EXPECT_EQ(entry["status"], [&] {
-      std::string status = display.substr(0, display.find('('));
-      for (char& c : status) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      return status;
+      return platform::ascii_lower(display.substr(0, display.find('(')));
     }());
   }
 }

@@ -1,6 +1,6 @@
 #include "https_fetch.hpp"
 
-#include <cctype>
+#include "platform/ascii_case.hpp"
 
 namespace qn::test {
 namespace {
@@ -14,8 +14,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   const std::string line(data, size * count);
   const size_t colon = line.find(':');
   if (colon != std::string::npos) {
-    std::string name = line.substr(0, colon);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string name = platform::ascii_lower(line.substr(0, colon));
     std::string value = line.substr(colon + 1);
     const size_t first = value.find_first_not_of(" \t");
     const size_t last = value.find_last_not_of(" \t\r\n");

@@ -1,4 +1,4 @@
-#include "core/temp_file.hpp"
+#include "platform/temporary_file.hpp"
 
 #include <chrono>
 #include <random>
@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "core/try.hpp"
+#include "platform/file_moves.hpp"
 
-namespace qn {
+namespace qn::platform {
 namespace {
 
 constexpr std::string_view k_name_characters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -44,12 +44,12 @@ bool is_temp_file_name(std::string_view name, std::string_view prefix, std::stri
   return part.find_first_not_of(k_name_characters) == std::string_view::npos;
 }
 
-platform::OsResult<TempFile> TempFile::create(const std::filesystem::path& folder, std::string_view prefix,
-                                              std::string_view suffix) {
+OsResult<TempFile> TempFile::create(const std::filesystem::path& folder, std::string_view prefix,
+                                    std::string_view suffix) {
   std::error_code last = std::make_error_code(std::errc::file_exists);
   for (int attempt = 0; attempt < k_create_attempts; ++attempt) {
     auto path = folder / fmt::format("{}{}{}", prefix, random_name_part(), suffix);
-    auto file = platform::create_new_file(path);
+    auto file = open_file(path, FileOpen::create_new);
     if (file) return TempFile(std::move(path), std::move(*file));
     last = file.error();
     if (last != std::errc::file_exists) break;
@@ -74,21 +74,29 @@ TempFile& TempFile::operator=(TempFile&& other) noexcept {
 
 void TempFile::discard() {
   (void)file_.close();
-  if (owned_) (void)platform::remove_file(path_);
+  if (owned_) (void)remove_file(path_);
   owned_ = false;
 }
 
-platform::OsResult<void> TempFile::persist(const std::filesystem::path& target) {
-  QN_TRY(file_.close());
-  QN_TRY(platform::replace_file(path_, target));
+OsResult<void> TempFile::persist(const std::filesystem::path& target) {
+  if (auto closed = file_.close(); !closed) return closed;
+  if (auto moved = replace_file(path_, target); !moved) return moved;
   owned_ = false;
   return {};
 }
 
-platform::OsResult<std::filesystem::path> TempFile::keep() {
-  QN_TRY(file_.close());
+OsResult<std::filesystem::path> TempFile::keep() {
+  if (auto closed = file_.close(); !closed) return std::unexpected(closed.error());
   owned_ = false;
   return path_;
 }
 
-}  // namespace qn
+OsResult<void> replace_file_content(const std::filesystem::path& path, std::string_view bytes) {
+  auto temp = TempFile::create(path.parent_path(), "." + path.filename().string() + ".", ".tmp");
+  if (!temp) return std::unexpected(temp.error());
+  if (auto written = temp->write(bytes); !written) return written;
+  if (auto flushed = temp->flush_to_disk(); !flushed) return flushed;
+  return temp->persist(path);
+}
+
+}  // namespace qn::platform

@@ -1,4 +1,4 @@
-#include "core/temp_file.hpp"
+#include "platform/temporary_file.hpp"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@
 
 #include "support/temp_dir.hpp"
 
-namespace qn::test {
+namespace qn::platform {
 namespace {
 
 std::size_t count_entries(const std::filesystem::path& folder) {
@@ -20,7 +20,7 @@ std::size_t count_entries(const std::filesystem::path& folder) {
 }
 
 TEST(TempFile, IsNamedPrefixSixLettersOrDigitsSuffixInTheGivenFolder) {
-  TempDir dir;
+  test::TempDir dir;
   auto temp = TempFile::create(dir.path(), "settings-invalid-", ".bak");
   ASSERT_TRUE(temp) << temp.error().message();
   EXPECT_EQ(temp->path().parent_path(), dir.path());
@@ -36,7 +36,7 @@ struct NameCase {
 };
 
 TEST(TempFile, TellsTheNamesItMakesFromOthers) {
-  TempDir dir;
+  test::TempDir dir;
   auto temp = TempFile::create(dir.path(), ".tmp", ".x.etag");
   ASSERT_TRUE(temp);
   EXPECT_TRUE(is_temp_file_name(temp->path().filename().string(), ".tmp", ".x.etag"));
@@ -51,7 +51,7 @@ TEST(TempFile, TellsTheNamesItMakesFromOthers) {
 }
 
 TEST(TempFile, IsDeletedUnlessKeptOrPersisted) {
-  TempDir dir;
+  test::TempDir dir;
   std::filesystem::path dropped;
   {
     auto temp = TempFile::create(dir.path(), ".tmp", "");
@@ -70,21 +70,21 @@ TEST(TempFile, IsDeletedUnlessKeptOrPersisted) {
     ASSERT_TRUE(name);
     kept = *name;
   }
-  EXPECT_EQ(read_file(kept), "whole");
+  EXPECT_EQ(test::read_file(kept), "whole");
 
   const auto target = dir / "target.json";
-  write_file(target, "old");
+  test::write_file(target, "old");
   {
     auto temp = TempFile::create(dir.path(), ".tmp", "");
     ASSERT_TRUE(temp->write("new"));
     ASSERT_TRUE(temp->persist(target));
   }
-  EXPECT_EQ(read_file(target), "new");
+  EXPECT_EQ(test::read_file(target), "new");
   EXPECT_EQ(count_entries(dir.path()), 2u) << "the kept file and the target, nothing else";
 }
 
 TEST(TempFile, AFailedPersistLeavesTheTargetAndRemovesTheFile) {
-  TempDir dir;
+  test::TempDir dir;
   const auto target = dir / "busy";
   std::filesystem::create_directories(target / "child");
   {
@@ -97,7 +97,7 @@ TEST(TempFile, AFailedPersistLeavesTheTargetAndRemovesTheFile) {
 }
 
 TEST(TempFile, MovingHandsOverTheDutyToDelete) {
-  TempDir dir;
+  test::TempDir dir;
   std::filesystem::path name;
   {
     auto first = TempFile::create(dir.path(), ".tmp", "");
@@ -110,7 +110,7 @@ TEST(TempFile, MovingHandsOverTheDutyToDelete) {
 }
 
 TEST(TempFile, ManyFilesInOneFolderGetDistinctNames) {
-  TempDir dir;
+  test::TempDir dir;
   std::vector<TempFile> files;
   std::set<std::string> names;
   for (int i = 0; i < 200; ++i) {
@@ -123,7 +123,7 @@ TEST(TempFile, ManyFilesInOneFolderGetDistinctNames) {
 }
 
 TEST(TempFile, AMissingFolderIsTheSystemsError) {
-  TempDir dir;
+  test::TempDir dir;
   auto temp = TempFile::create(dir / "missing", ".tmp", "");
   ASSERT_FALSE(temp);
   EXPECT_EQ(temp.error(), std::errc::no_such_file_or_directory);
@@ -140,4 +140,4 @@ TEST(RandomNamePart, IsSixLettersOrDigits) {
 }
 
 }  // namespace
-}  // namespace qn::test
+}  // namespace qn::platform

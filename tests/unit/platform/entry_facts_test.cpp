@@ -1,4 +1,4 @@
-#include "platform/file_attributes.hpp"
+#include "platform/entry_facts.hpp"
 
 #include <sys/stat.h>
 
@@ -28,6 +28,7 @@ TEST(FileKindNoFollow, TellsEachKindAndNeverFollowsALink) {
   };
   for (const auto& [name, kind] : cases) {
     EXPECT_EQ(file_kind_no_follow(dir / name), kind) << name;
+    EXPECT_EQ(is_plain_directory(dir / name), kind == FileKind::directory) << name;
   }
 }
 

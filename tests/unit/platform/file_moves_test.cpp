@@ -1,4 +1,4 @@
-#include "platform/no_replace_rename.hpp"
+#include "platform/file_moves.hpp"
 
 #include <gtest/gtest.h>
 

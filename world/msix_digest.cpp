@@ -21,8 +21,9 @@ void sort_by_name(std::vector<EntryDigest>& entries) {
 
 // Large reads: the entries are megabytes each, and every read goes through libzip's layers.
 constexpr std::size_t k_read_block = 1 << 20;
-// A few workers hash the entries side by side; more would only contend for the page cache.
-constexpr unsigned k_most_workers = 4;
+// Workers hash the entries side by side (a package's padding entries are 8 MiB each), at most
+// eight, so that one check leaves processors to the rest of the machine.
+constexpr unsigned k_most_workers = 8;
 
 struct ZipDiscard {
   void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -116,7 +117,7 @@ void digest_share_of_own_archive(const std::filesystem::path& package, const std
   if (archive) digest_share(archive.get(), entries, next, slots);
 }
 
-// Every entry's digest, hashed by the calling thread on `archive` and by up to three helpers
+// Every entry's digest, hashed by the calling thread on `archive` and by up to seven helpers
 // on archives of their own (a zip_t reads through one file position and is no thread's to
 // share). A helper that cannot start leaves its share to the others.
 std::expected<std::vector<EntryDigest>, std::string> digest_entries(zip_t* archive, const std::filesystem::path& package,

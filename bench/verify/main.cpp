@@ -4,6 +4,7 @@
 // signature pass apart, all as ratios to openssl.
 //   qn-bench-verify [SIZE_MIB [ROUNDS]]
 // Exits with 3 when the whole verification misses its goal of 1.1 times openssl's wall time.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,21 +31,28 @@ using qn::bench::CachedPackage;
 
 constexpr double k_goal = 1.10;
 
-// Wall times of one piece of work over the rounds.
+double median_of(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Wall and processor times (this process's threads and its children's together) of one piece
+// of work over the rounds: the processor time shows work that threads spread out.
 struct Series {
   std::vector<double> walls;
-  double median() const {
-    std::vector<double> sorted = walls;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted.empty() ? 0 : sorted[sorted.size() / 2];
-  }
+  std::vector<double> cpus;
+  double median() const { return median_of(walls); }
+  double median_cpu() const { return median_of(cpus); }
 };
 
-// Runs `work` once and adds its wall time; a failed run ends the benchmark, since its time
-// would not be a verification's.
+// Runs `work` once and adds its times; a failed run ends the benchmark, since its time would
+// not be a verification's.
 bool timed(Series& series, const std::function<std::string()>& work) {
   std::string failure;
-  series.walls.push_back(qn::bench::measure([&] { failure = work(); }).wall_s);
+  const double children_before = qn::bench::cpu_seconds(RUSAGE_CHILDREN);
+  const auto measured = qn::bench::measure([&] { failure = work(); });
+  series.walls.push_back(measured.wall_s);
+  series.cpus.push_back(measured.cpu_s + qn::bench::cpu_seconds(RUSAGE_CHILDREN) - children_before);
   if (failure.empty()) return true;
   std::fprintf(stderr, "qn-bench-verify: %s\n", failure.c_str());
   return false;
@@ -96,8 +104,12 @@ bool run_round(Figures& figures, const CachedPackage& cached) {
          timed(figures.stand_in_smallest, [&] { return signature_check(cached.smallest_package); });
 }
 
-void print_row(std::string_view label, double wall, double openssl, std::string_view note = "") {
-  fmt::print("{:<44} {:8.3f} {:9.2f}  {}\n", label, wall, wall / openssl, note);
+void print_row(std::string_view label, double wall, double cpu, double openssl, std::string_view note = "") {
+  fmt::print("{:<40} {:8.3f} {:9.2f} {:7.3f}  {}\n", label, wall, wall / openssl, cpu, note);
+}
+
+void print_row(std::string_view label, const Series& series, double openssl, std::string_view note = "") {
+  print_row(label, series.median(), series.median_cpu(), openssl, note);
 }
 
 bool print_figures(const Figures& figures, std::uint64_t mib) {
@@ -105,15 +117,18 @@ bool print_figures(const Figures& figures, std::uint64_t mib) {
   const double whole = figures.whole.median();
   const double start = figures.stand_in_smallest.median();
   const double signature_pass = std::max(0.0, figures.stand_in.median() - start);
+  const double signature_cpu = std::max(0.0, figures.stand_in.median_cpu() - figures.stand_in_smallest.median_cpu());
   fmt::print("verification of a cached {} MiB package, median of {} rounds\n", mib, figures.openssl.walls.size());
-  fmt::print("{:<44} {:>8} {:>9}\n", "", "wall s", "/ openssl");
-  print_row("openssl dgst -sha256", openssl, openssl, fmt::format("{:.0f} MiB/s", static_cast<double>(mib) / openssl));
-  print_row("verification, whole", whole, openssl, fmt::format("goal <= {:.2f}", k_goal));
-  print_row("  the product's part", whole - signature_pass, openssl, "whole minus the signature pass");
-  print_row("    digest of the package (.sha256)", figures.digest.median(), openssl);
-  print_row("    manifest", figures.manifest.median(), openssl);
-  print_row("    PowerShell start, check and reply", start, openssl, "the stand-in on the smallest package");
-  print_row("  the stand-in's signature pass", signature_pass, openssl, "the stand-in on this package minus the above");
+  fmt::print("{:<40} {:>8} {:>9} {:>7}\n", "", "wall s", "/ openssl", "cpu s");
+  print_row("openssl dgst -sha256", figures.openssl, openssl, fmt::format("{:.0f} MiB/s", static_cast<double>(mib) / openssl));
+  print_row("verification, whole", figures.whole, openssl, fmt::format("goal <= {:.2f}", k_goal));
+  print_row("  the product's part", whole - signature_pass, figures.whole.median_cpu() - signature_cpu, openssl,
+            "whole minus the signature pass");
+  print_row("    digest of the package (.sha256)", figures.digest, openssl);
+  print_row("    manifest", figures.manifest, openssl);
+  print_row("    PowerShell start, check and reply", figures.stand_in_smallest, openssl, "the stand-in on the smallest package");
+  print_row("  the stand-in's signature pass", signature_pass, signature_cpu, openssl,
+            "the stand-in on this package minus the above");
   return whole <= k_goal * openssl;
 }
 

@@ -1,8 +1,8 @@
 #include "core/blocks_read_ahead.hpp"
 
 #include <array>
-#include <atomic>
-#include <semaphore>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -15,38 +15,55 @@ constexpr std::size_t k_blocks = 8;
 
 using BlockRead = std::expected<std::size_t, std::error_code>;
 
-// Blocks pass from the reader to the caller through `filled` and back through `free`.
+// Blocks pass from the reader to the caller in order around the ring. Each side sleeps while it
+// cannot go on and is woken only at a threshold (a full ring is refilled once half of it has been
+// taken), so the two threads neither spin nor wake each other for every block.
 struct BlockRing {
   std::array<std::vector<std::byte>, k_blocks> blocks;
   std::array<BlockRead, k_blocks> reads{};
-  std::counting_semaphore<> free{k_blocks};
-  std::counting_semaphore<> filled{0};
-  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t filled = 0;  // read and not yet handed back
+  bool stop = false;
 
   BlockRing() {
     for (auto& block : blocks) block.resize(k_block_bytes);
   }
 };
 
+constexpr std::size_t k_refill_at = k_blocks / 2;
+
 void read_into_ring(platform::InputFile& file, BlockRing& ring) {
   for (std::size_t i = 0;; i = (i + 1) % k_blocks) {
-    ring.free.acquire();
-    if (ring.stop) return;
+    {
+      std::unique_lock lock(ring.mutex);
+      if (ring.filled == k_blocks) ring.changed.wait(lock, [&] { return ring.stop || ring.filled <= k_refill_at; });
+      if (ring.stop) return;
+    }
     ring.reads[i] = file.read(ring.blocks[i]);
     const bool last = !ring.reads[i] || *ring.reads[i] == 0;
-    ring.filled.release();
+    std::lock_guard lock(ring.mutex);
+    if (++ring.filled == 1) ring.changed.notify_all();
     if (last) return;
   }
+}
+
+void hand_back(BlockRing& ring) {
+  std::lock_guard lock(ring.mutex);
+  if (--ring.filled == k_refill_at) ring.changed.notify_all();
 }
 
 std::expected<void, std::error_code> consume_ring(BlockRing& ring,
                                                   const std::function<bool(std::span<const std::byte>)>& consume) {
   for (std::size_t i = 0;; i = (i + 1) % k_blocks) {
-    ring.filled.acquire();
+    {
+      std::unique_lock lock(ring.mutex);
+      ring.changed.wait(lock, [&] { return ring.filled > 0; });
+    }
     const BlockRead& read = ring.reads[i];
     if (!read) return std::unexpected(read.error());
     if (*read == 0 || !consume(std::span(ring.blocks[i]).first(*read))) return {};
-    ring.free.release();
+    hand_back(ring);
   }
 }
 
@@ -72,9 +89,12 @@ std::expected<void, std::error_code> read_blocks_ahead(platform::InputFile& file
     return read_in_this_thread(file, consume);
   }
   auto outcome = consume_ring(ring, consume);
-  // A reader waiting for a free block wakes, sees the stop and ends.
-  ring.stop = true;
-  ring.free.release();
+  {
+    // A reader waiting for free blocks wakes, sees the stop and ends.
+    std::lock_guard lock(ring.mutex);
+    ring.stop = true;
+  }
+  ring.changed.notify_all();
   reader.join();
   return outcome;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,9 @@ struct ArchiveDigests {
 std::string digest_document(std::vector<EntryDigest> entries);
 std::expected<std::vector<EntryDigest>, std::string> parse_digest_document(std::string_view text);
 
-// Reads every entry of an open archive; the signature entries are counted, not hashed.
-std::expected<ArchiveDigests, std::string> archive_digests(zip_t* archive);
+// Reads every entry of `archive`, opened from `package`; the signature entries are counted, not
+// hashed. The entries are hashed side by side on up to eight threads, each reading `package`
+// through an archive of its own.
+std::expected<ArchiveDigests, std::string> archive_digests(zip_t* archive, const std::filesystem::path& package);
 
 }  // namespace qn::world

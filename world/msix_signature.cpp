@@ -45,7 +45,7 @@ SignatureCheck check_msix_signature(const std::filesystem::path& package, const 
   std::unique_ptr<zip_t, ZipClose> archive(zip_open(package.c_str(), ZIP_RDONLY, &error));
   if (!archive) return failed_signature("NotSupportedFileFormat", "not a zip archive");
 
-  auto digests = archive_digests(archive.get());
+  auto digests = archive_digests(archive.get(), package);
   if (!digests) return failed_signature("HashMismatch", digests.error());
   if (digests->signature_entries == 0) return failed_signature("NotSigned", "no signature entry");
   if (digests->signature_entries > 1) return failed_signature("HashMismatch", "more than one signature entry");

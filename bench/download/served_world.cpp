@@ -16,6 +16,7 @@
 
 #include "bench_support.hpp"
 #include "server_process.hpp"
+#include "sim_machine.hpp"
 #include "net/service_hosts.hpp"
 #include "sources/package_files.hpp"
 
@@ -57,20 +58,9 @@ std::string package_path() {
 }
 
 std::expected<void, std::string> prepare_machine(const BenchFolders& folders) {
-  const ChildRun init = run_child({QN_WINSIM_EXE, "init", folders.machine().string()}, folders.logs() / "winsim.log",
-                                  std::chrono::seconds(60));
-  if (init.exit_code != 0) return std::unexpected(fmt::format("winsim init failed (see {})", (folders.logs() / "winsim.log").string()));
-  const fs::path profile = folders.machine() / "Users" / "user";
-  const std::vector<std::pair<const char*, fs::path>> env = {
-      {"QNSIM_ROOT", folders.machine()},
-      {"SystemRoot", folders.machine() / "Windows"},
-      {"ProgramData", folders.machine() / "ProgramData"},
-      {"USERPROFILE", profile},
-      {"LOCALAPPDATA", profile / "AppData" / "Local"},
-      {"APPDATA", profile / "AppData" / "Roaming"},
-  };
-  for (const auto& [name, value] : env) ::setenv(name, value.c_str(), 1);
-  ::unsetenv("QNSIM_ELEVATED");
+  if (auto entered = enter_simulated_machine(QN_WINSIM_EXE, folders.machine(), folders.logs() / "winsim.log"); !entered) {
+    return entered;
+  }
   // Every client goes straight to 127.0.0.1, never through a proxy of this machine.
   for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
                            "NO_PROXY"}) {

@@ -4,15 +4,13 @@
 
 #include <array>
 #include <memory>
-#include <vector>
 
+#include "core/blocks_read_ahead.hpp"
 #include "core/file_error.hpp"
 #include "platform/file.hpp"
 
 namespace qn {
 namespace {
-
-constexpr std::size_t k_block_bytes = 64 * 1024;
 
 struct DigestContextFree {
   void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
@@ -40,15 +38,13 @@ Result<std::string> hash_file_sha256(const std::filesystem::path& path) {
   if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
     return std::unexpected(file_error(std::string("SHA-256 is not available")));
   }
-  std::vector<char> block(k_block_bytes);
-  for (;;) {
-    auto count = file->read_some(block);
-    if (!count) return std::unexpected(file_error(count.error()));
-    if (*count == 0) break;
-    if (EVP_DigestUpdate(context.get(), block.data(), *count) != 1) {
-      return std::unexpected(file_error(std::string("SHA-256 digest failed")));
-    }
-  }
+  bool digested = true;
+  auto read = read_blocks_ahead(*file, [&](std::span<const std::byte> block) {
+    digested = EVP_DigestUpdate(context.get(), block.data(), block.size()) == 1;
+    return digested;
+  });
+  if (!read) return std::unexpected(file_error(read.error()));
+  if (!digested) return std::unexpected(file_error(std::string("SHA-256 digest failed")));
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int length = 0;
   if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1) {

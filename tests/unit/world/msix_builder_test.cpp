@@ -132,6 +132,27 @@ TEST(BuildMsix, ChangedAddedOrRemovedEntriesBreakTheSignature) {
   }
 }
 
+// The entries are hashed side by side; a changed byte in any of them, early or late in the
+// archive, still breaks the signature.
+TEST(CheckMsixSignature, AChangedByteInAnyEntryOfALargePackageBreaksTheSignature) {
+  test::TempDir dir;
+  MsixRecipe recipe;
+  recipe.size = 40u << 20;  // five padding entries
+  ASSERT_TRUE(build_msix(dir / "p.msix", recipe, &signer()).has_value());
+  const SignatureCheck valid = check(dir / "p.msix", signer().root.get());
+  ASSERT_EQ(valid.status, "Valid") << valid.detail;
+  const std::string original = test::read_file(dir / "p.msix");
+  for (const std::string entry : {"Assets/padding-0000.bin", "Assets/padding-0002.bin", "Assets/padding-0004.bin"}) {
+    // Stored entries with no extra field: the data follows the local header's name.
+    const std::size_t data = original.find(entry);
+    ASSERT_NE(data, std::string::npos) << entry;
+    std::string changed = original;
+    changed[data + entry.size() + (4u << 20)] ^= 0x01;
+    test::write_file(dir / "p.msix", changed);
+    EXPECT_EQ(check(dir / "p.msix", signer().root.get()).status, "HashMismatch") << entry;
+  }
+}
+
 TEST(BuildMsix, RefusesASizeBelowTheSmallestArchiveAndLeavesNothing) {
   test::TempDir dir;
   MsixRecipe recipe;

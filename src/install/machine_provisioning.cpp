@@ -40,7 +40,7 @@ fs::path with_extension(fs::path path, std::string_view extension) {
 
 // The package, and for the cached download its checksum, copied into the staging folder; the
 // staged package.
-Result<fs::path> stage_package(const MachineProvisioning& request, const StagingFolder& staging) {
+Result<fs::path> stage_package(const MachineProvisioning& request, const platform::TempFolder& staging) {
   fs::path staged = staging.path() / std::string(k_staged_package_name);
   if (auto copied = copy_to_new_file(request.package, staged); !copied) {
     return std::unexpected(stage_error({"无法将安装包复制到暂存目录", "Unable to copy package to staging folder"}, copied.error()));
@@ -72,7 +72,7 @@ Result<VerifiedPackage> verify_staged_package(App& app, const fs::path& staged, 
 }
 
 // The licence copied beside the staged package; the staged licence.
-Result<fs::path> stage_license(const LicenseSource& license, const StagingFolder& staging) {
+Result<fs::path> stage_license(const LicenseSource& license, const platform::TempFolder& staging) {
   fs::path staged = staging.path() / std::string(k_staged_license_name);
   if (auto copied = copy_to_new_file(license.path, staged); !copied) {
     return std::unexpected(stage_failed_error(platform::os_error_text(copied.error())));
@@ -124,7 +124,7 @@ Result<LicenseSource> stage_offline_license(App& app, const fs::path& package, b
 }
 
 Result<ProvisionOutcome> provision_for_machine(App& app, const MachineProvisioning& request) {
-  const StagingFolder staging = QN_TRY(StagingFolder::create(program_data_folder()));
+  const platform::TempFolder staging = QN_TRY(create_staging_folder(program_data_folder()));
   emit_install_step(app, k_step_staging);
   const fs::path staged = QN_TRY(stage_package(request, staging));
   const VerifiedPackage verified = QN_TRY(verify_staged_package(app, staged, request));

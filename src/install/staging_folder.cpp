@@ -3,7 +3,6 @@
 #include <array>
 #include <utility>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "core/bilingual.hpp"
@@ -16,8 +15,6 @@
 
 namespace qn {
 namespace {
-
-constexpr int k_name_attempts = 64;
 
 CmdError stage_folder_error(std::string hint) {
   return cmd_error_with_hint("STAGE_FAILED", pick({"无法创建公共安装暂存目录", "Unable to create ProgramData staging folder"}),
@@ -32,21 +29,13 @@ std::filesystem::path program_data_folder() {
   return std::filesystem::path(*value);
 }
 
-Result<StagingFolder> StagingFolder::create(const std::filesystem::path& parent) {
-  for (int attempt = 0; attempt < k_name_attempts; ++attempt) {
-    auto path = parent / fmt::format("{}{}", k_staging_prefix, platform::random_name_part());
-    auto made = platform::create_private_directory(path);
-    if (made) return StagingFolder(std::move(path));
-    if (made.error() != std::errc::file_exists) return std::unexpected(stage_folder_error(platform::os_error_text(made.error())));
-  }
-  return std::unexpected(stage_folder_error("too many temporary files exist"));
+Result<platform::TempFolder> create_staging_folder(const std::filesystem::path& parent) {
+  auto folder = platform::TempFolder::create(parent, k_staging_prefix, platform::FolderAccess::owner_only);
+  if (folder) return std::move(*folder);
+  // Every name tried was taken.
+  if (folder.error() == std::errc::file_exists) return std::unexpected(stage_folder_error("too many temporary files exist"));
+  return std::unexpected(stage_folder_error(platform::os_error_text(folder.error())));
 }
-
-StagingFolder::~StagingFolder() {
-  if (!path_.empty()) (void)platform::remove_tree(path_);
-}
-
-StagingFolder::StagingFolder(StagingFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
 
 platform::OsResult<void> copy_to_new_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   auto source = QN_TRY(platform::open_file(from, platform::FileOpen::read, platform::FinalLink::follow));

@@ -19,6 +19,10 @@ OsResult<void> rename_no_replace(const std::filesystem::path& from, const std::f
 
 OsResult<void> remove_file(const std::filesystem::path& path);
 
+// A new folder with the rights its parent passes on; fails with std::errc::file_exists when
+// anything (a link included) has that name.
+OsResult<void> create_new_directory(const std::filesystem::path& path);
+
 // A new folder only its owner (an administrator, for the elevated copy) may enter; fails with
 // std::errc::file_exists when anything has that name. On Windows it carries a protected ACL
 // granting only SYSTEM and Administrators.

@@ -2,10 +2,12 @@
 // The one way to write a file that must never be seen half-written: a new, uniquely named
 // file beside its target — prefix, six random letters or digits, suffix — created exclusively
 // (FileOpen::create_new: only its owner reads it, and an existing file or link of the name is
-// never reused). It is deleted when it goes, unless it was kept or moved over its target.
+// never reused). It is deleted when it goes, unless it was kept or moved over its target. The
+// same for a folder whose content is put together before it gets its final place.
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/file.hpp"
 
@@ -41,6 +43,34 @@ class TempFile {
   std::filesystem::path path_;
   File file_;
   bool owned_ = true;
+};
+
+enum class FolderAccess {
+  owner_only,  // only its owner may enter (on Windows a protected ACL: SYSTEM and Administrators)
+  inherited,   // the rights its parent folder passes on
+};
+
+// A new folder named prefix + six random letters or digits inside `parent`, made by this call:
+// an entry of the name, a link included, is never reused. It goes with everything in it when the
+// value goes, unless it was kept.
+class TempFolder {
+ public:
+  static OsResult<TempFolder> create(const std::filesystem::path& parent, std::string_view prefix,
+                                     FolderAccess access);
+
+  ~TempFolder();
+  TempFolder(TempFolder&& other) noexcept;
+  TempFolder& operator=(TempFolder&&) = delete;
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // From here on the folder stays.
+  void keep() { path_.clear(); }
+
+ private:
+  explicit TempFolder(std::filesystem::path path) : path_(std::move(path)) {}
+  std::filesystem::path path_;
 };
 
 // Six random characters from A-Z, a-z and 0-9.

@@ -21,10 +21,10 @@
 #include "download/download_state.hpp"
 #include "platform/file.hpp"
 #include "platform/system_facts.hpp"
+#include "platform/temporary_file.hpp"
 #include "upkeep/handover_script.hpp"
 #include "upkeep/release_checksum.hpp"
 #include "upkeep/release_query.hpp"
-#include "upkeep/staging_dir.hpp"
 #include "upkeep/update_script_cmd.hpp"
 
 namespace qn::upkeep {
@@ -114,19 +114,17 @@ Result<std::string> expected_digest(std::string_view version) {
 }
 
 // update.exe in the staging folder: streamed, bounded, flushed, and its digest compared.
-Result<fs::path> stage_release_executable(const StagingDir& staging, std::string_view version,
+Result<fs::path> stage_release_executable(const platform::TempFolder& staging, std::string_view version,
                                           std::string_view expected) {
   const fs::path update = staging.path() / "update.exe";
-  auto file = platform::open_file(update, platform::FileOpen::create_new);
-  if (!file) return std::unexpected(file_error(file.error()));
+  auto file = QN_TRY(or_file_error(platform::open_file(update, platform::FileOpen::create_new)));
   auto stream = QN_TRY(open_release_file(release_base_url(version), k_release_program_name));
-  const std::uint64_t copied = QN_TRY(read_body(*stream, k_largest_update + 1, [&file](std::string_view bytes) -> Result<void> {
-    if (auto written = file->write_all(bytes); !written) return std::unexpected(file_error(written.error()));
-    return {};
+  const std::uint64_t copied = QN_TRY(read_body(*stream, k_largest_update + 1, [&file](std::string_view bytes) {
+    return or_file_error(file.write_all(bytes));
   }));
   QN_TRY(refuse_unless(copied > 0 && copied <= k_largest_update));
-  if (auto flushed = file->flush_to_disk(); !flushed) return std::unexpected(file_error(flushed.error()));
-  if (auto closed = file->close(); !closed) return std::unexpected(file_error(closed.error()));
+  QN_TRY(or_file_error(file.flush_to_disk()));
+  QN_TRY(or_file_error(file.close()));
   const std::string digest = QN_TRY(hash_file_sha256(update));
   QN_TRY(refuse_unless(digest == expected));
   return update;
@@ -170,7 +168,8 @@ Result<void> update_installer(App& app, std::string_view version) {
   QN_TRY(run_update_script(signature_check, ScriptWait::awaited));
 
   const std::string expected = QN_TRY(expected_digest(version));
-  StagingDir staging = QN_TRY(StagingDir::create(executable.parent_path(), k_staging_prefix));
+  platform::TempFolder staging = QN_TRY(or_file_error(
+      platform::TempFolder::create(executable.parent_path(), k_staging_prefix, platform::FolderAccess::inherited)));
   const fs::path update = QN_TRY(stage_release_executable(staging, version, expected));
 
   platform::ProcessLaunch full_check = signature_check;

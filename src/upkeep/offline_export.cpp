@@ -20,8 +20,8 @@
 #include "platform/entry_facts.hpp"
 #include "platform/file.hpp"
 #include "platform/file_moves.hpp"
+#include "platform/temporary_file.hpp"
 #include "sources/package_files.hpp"
-#include "upkeep/staging_dir.hpp"
 
 namespace qn::upkeep {
 namespace {
@@ -32,8 +32,7 @@ CmdError missing_package_error() { return file_error(std::make_error_code(std::e
 
 
 Result<void> write_new_file(const fs::path& path, std::string_view content) {
-  if (auto written = platform::write_new_file(path, content); !written) return std::unexpected(file_error(written.error()));
-  return {};
+  return or_file_error(platform::write_new_file(path, content));
 }
 
 Result<void> require_cached_package(const fs::path& package) {
@@ -49,7 +48,7 @@ Result<std::optional<fs::path>> copy_checksum_companion(const fs::path& package,
   side.replace_extension("sha256");
   if (platform::file_kind_no_follow(side) != platform::FileKind::regular) return std::optional<fs::path>();
   const fs::path copy = staging / side.filename();
-  if (auto copied = copy_to_new_file(side, copy); !copied) return std::unexpected(file_error(copied.error()));
+  QN_TRY(or_file_error(copy_to_new_file(side, copy)));
   return std::optional<fs::path>(copy);
 }
 
@@ -63,7 +62,7 @@ Result<std::string> write_bundle_texts(const fs::path& staging, const fs::path& 
   return name;
 }
 
-Result<fs::path> name_bundle(const StagingDir& staging, std::string_view arch) {
+Result<fs::path> name_bundle(const platform::TempFolder& staging, std::string_view arch) {
   const fs::path folder = staging.path().parent_path();
   const fs::path target =
       folder / bundle_folder_name(arch, unix_now(), offline_suffix(staging.path().filename().string()));
@@ -87,9 +86,10 @@ Result<nlohmann::json> export_offline_bundle(App& app, std::string_view arch) {
   const fs::path package = pkg_dir / package_name;
   QN_TRY(require_cached_package(package));
 
-  auto staging = QN_TRY(StagingDir::create(pkg_dir, k_staging_prefix));
+  auto staging =
+      QN_TRY(or_file_error(platform::TempFolder::create(pkg_dir, k_staging_prefix, platform::FolderAccess::inherited)));
   const fs::path copy = staging.path() / package_name;
-  if (auto copied = copy_to_new_file(package, copy); !copied) return std::unexpected(file_error(copied.error()));
+  QN_TRY(or_file_error(copy_to_new_file(package, copy)));
   auto side = QN_TRY(copy_checksum_companion(package, staging.path()));
 
   auto verified = QN_TRY(verify_package_file(copy, arch));

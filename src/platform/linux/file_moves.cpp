@@ -64,6 +64,11 @@ OsResult<void> remove_file(const std::filesystem::path& path) {
   return {};
 }
 
+OsResult<void> create_new_directory(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0777) != 0) return last_error();
+  return {};
+}
+
 OsResult<void> create_private_directory(const std::filesystem::path& path) {
   if (::mkdir(path.c_str(), 0700) != 0) return last_error();
   // The umask may only take rights away; make sure nothing was granted beyond the owner's.

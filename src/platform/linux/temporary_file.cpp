@@ -91,6 +91,25 @@ OsResult<std::filesystem::path> TempFile::keep() {
   return path_;
 }
 
+OsResult<TempFolder> TempFolder::create(const std::filesystem::path& parent, std::string_view prefix,
+                                        FolderAccess access) {
+  std::error_code last = std::make_error_code(std::errc::file_exists);
+  for (int attempt = 0; attempt < k_create_attempts; ++attempt) {
+    auto path = parent / fmt::format("{}{}", prefix, random_name_part());
+    auto made = access == FolderAccess::owner_only ? create_private_directory(path) : create_new_directory(path);
+    if (made) return TempFolder(std::move(path));
+    last = made.error();
+    if (last != std::errc::file_exists) break;
+  }
+  return std::unexpected(last);
+}
+
+TempFolder::~TempFolder() {
+  if (!path_.empty()) (void)remove_tree(path_);
+}
+
+TempFolder::TempFolder(TempFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+
 OsResult<void> replace_file_content(const std::filesystem::path& path, std::string_view bytes) {
   auto temp = TempFile::create(path.parent_path(), "." + path.filename().string() + ".", ".tmp");
   if (!temp) return std::unexpected(temp.error());

@@ -16,7 +16,7 @@ TEST(StagingFolder, IsPrivateToItsOwnerAndGoesWithEverythingInIt) {
   fs::path path;
   {
     const mode_t old = ::umask(0);
-    auto folder = StagingFolder::create(dir.path());
+    auto folder = create_staging_folder(dir.path());
     ::umask(old);
     ASSERT_TRUE(folder);
     path = folder->path();
@@ -45,7 +45,7 @@ TEST(StagingFolder, CopiesOnlyToANewNameAndNeverThroughALink) {
 
 TEST(StagingFolder, UnavailableParentIsStageFailedWithTheSystemText) {
   test::TempDir dir;
-  auto folder = StagingFolder::create(dir.path() / "absent");
+  auto folder = create_staging_folder(dir.path() / "absent");
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error().code, "STAGE_FAILED");
   EXPECT_NE(folder.error().hint.find("(os error 2)"), std::string::npos);

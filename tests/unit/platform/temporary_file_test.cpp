@@ -129,6 +129,36 @@ TEST(TempFile, AMissingFolderIsTheSystemsError) {
   EXPECT_EQ(temp.error(), std::errc::no_such_file_or_directory);
 }
 
+TEST(TempFolder, IsNewWithTheAskedRightsAndGoesWithItsContentUnlessKept) {
+  test::TempDir dir;
+  struct Case {
+    FolderAccess access;
+    mode_t mode;  // under an umask of 022
+    bool keep;
+  };
+  for (const Case& c : {Case{FolderAccess::owner_only, 0700, false}, Case{FolderAccess::inherited, 0755, false},
+                        Case{FolderAccess::inherited, 0755, true}}) {
+    std::filesystem::path path;
+    {
+      const mode_t old = ::umask(022);
+      auto folder = TempFolder::create(dir.path(), "stage-", c.access);
+      ::umask(old);
+      ASSERT_TRUE(folder) << folder.error().message();
+      path = folder->path();
+      EXPECT_TRUE(is_temp_file_name(path.filename().string(), "stage-", ""));
+      struct stat facts {};
+      ASSERT_EQ(::lstat(path.c_str(), &facts), 0);
+      EXPECT_TRUE(S_ISDIR(facts.st_mode));
+      EXPECT_EQ(facts.st_mode & 07777, c.mode);
+      test::write_file(path / "inside", "x");
+      if (c.keep) folder->keep();
+    }
+    EXPECT_EQ(std::filesystem::exists(path / "inside"), c.keep);
+  }
+  EXPECT_EQ(TempFolder::create(dir.path() / "absent", "stage-", FolderAccess::inherited).error(),
+            std::errc::no_such_file_or_directory);
+}
+
 TEST(RandomNamePart, IsSixLettersOrDigits) {
   std::set<std::string> seen;
   for (int i = 0; i < 100; ++i) {

@@ -1,6 +1,7 @@
 #include "download/body_reader.hpp"
 
 #include <span>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "download/attempt_steps.hpp"
 #include "download/speed_limiter.hpp"
 #include "download/transfer_errors.hpp"
+#include "platform/file.hpp"
 
 namespace qn::download {
 namespace {
@@ -65,28 +67,62 @@ void ChunkReceiver::let_go() {
   abort_ = nullptr;
 }
 
+namespace {
+
+// Reads the next block into `block` (reusing its room); the read's failure text, if any.
+std::optional<std::string> read_block(sources::HttpStream& stream, std::string& block) {
+  std::optional<std::string> failure;
+  block.resize_and_overwrite(k_body_block, [&](char* data, std::size_t size) -> std::size_t {
+    try {  // nothing may leave this operation by an exception
+      auto count = stream.read(std::span<char>(data, size));
+      if (count) return *count;
+      failure = std::move(count.error().text);
+    } catch (...) {
+      failure = "the body reader failed";
+    }
+    return 0;
+  });
+  return failure;
+}
+
+// Writes the block at the target's place; the message that tells the consumer. Never past the
+// target's room: a block that does not fit is not written at all.
+ChunkMessage write_to_target(WriteTarget& target, std::string_view block) {
+  if (block.size() > target.room) return Overrun{};
+  std::unique_lock<std::mutex> serialised;
+  if (target.serialise != nullptr) serialised = std::unique_lock(*target.serialise);
+  if (auto written = target.file->write_all_at(block, target.offset); !written) {
+    return WriteFailure{written.error()};
+  }
+  target.offset += block.size();
+  target.room -= block.size();
+  return Written{block.size()};
+}
+
+}  // namespace
+
 void read_response_chunks(sources::HttpStream& stream, ChunkChannel& sender) {
+  std::string block;
   for (;;) {
-    // Each block is read straight into the message that carries it: one copy less of every
-    // byte on its way to the file.
-    std::optional<std::string> failure;
-    std::string block = sender.take_spare();
-    block.resize_and_overwrite(k_body_block, [&](char* data, std::size_t size) -> std::size_t {
-      try {  // nothing may leave this operation by an exception
-        auto count = stream.read(std::span<char>(data, size));
-        if (count) return *count;
-        failure = std::move(count.error().text);
-      } catch (...) {
-        failure = "the body reader failed";
-      }
-      return 0;
-    });
-    if (failure) {
+    // Each block is read straight into the message that carries it, or into the one buffer
+    // that is written from here: one copy less of every byte on its way to the file.
+    if (block.capacity() < k_body_block) block = sender.take_spare();
+    if (auto failure = read_block(stream, block)) {
       (void)sender.send(ReadFailure{std::move(*failure)});
       return;
     }
     if (block.empty()) return;
-    if (!sender.send(std::move(block))) return;
+    ChunkChannel::Delivery delivery = sender.begin_delivery();
+    if (delivery.gone) return;
+    if (delivery.target == nullptr) {
+      delivery.write_lock.unlock();
+      if (!sender.send(std::move(block))) return;
+      continue;
+    }
+    ChunkMessage told = write_to_target(*delivery.target, block);
+    delivery.write_lock.unlock();
+    const bool go_on = std::holds_alternative<Written>(told);
+    if (!sender.send(std::move(told)) || !go_on) return;
   }
 }
 
@@ -110,7 +146,7 @@ ChunkReceiver spawn_body_reader(OpenedResponse response) {
   return ChunkReceiver(std::move(channel), std::move(abort));
 }
 
-ChunkResult recv_chunk(ChunkReceiver& receiver, DownloadState& state, const DownloadTimings& timings) {
+PieceResult recv_piece(ChunkReceiver& receiver, DownloadState& state, const DownloadTimings& timings) {
   const auto start = Clock::now();
   for (;;) {
     QN_TRY(ensure_attempt_not_stopped(state));
@@ -120,7 +156,7 @@ ChunkResult recv_chunk(ChunkReceiver& receiver, DownloadState& state, const Down
     ChunkMessage message;
     switch (receiver.channel().receive_for(wait, message)) {
       case ChunkChannel::Wait::timeout: continue;
-      case ChunkChannel::Wait::closed: return std::optional<std::string>();
+      case ChunkChannel::Wait::closed: return std::optional<BodyPiece>();
       case ChunkChannel::Wait::message: break;
     }
     if (auto* failure = std::get_if<ReadFailure>(&message)) {
@@ -128,12 +164,27 @@ ChunkResult recv_chunk(ChunkReceiver& receiver, DownloadState& state, const Down
       QN_TRY(ensure_attempt_not_stopped(state));
       return std::unexpected(AttemptOutcome::retry(interrupted_error(failure->text)));
     }
-    auto& block = std::get<std::string>(message);
-    if (auto paced = pace_block(state, block.size(), timings.sleep_slice); !paced) {
+    if (auto* failure = std::get_if<WriteFailure>(&message)) {
+      return std::unexpected(AttemptOutcome::fatal(make_write_error(failure->error)));
+    }
+    if (std::holds_alternative<Overrun>(message)) return std::optional<BodyPiece>(Overrun{});
+    const std::size_t length =
+        std::holds_alternative<Written>(message) ? std::get<Written>(message).length : std::get<std::string>(message).size();
+    if (auto paced = pace_block(state, length, timings.sleep_slice); !paced) {
       return std::unexpected(AttemptOutcome::fatal(paced.error()));
     }
-    return std::optional<std::string>(std::move(block));
+    if (auto* written = std::get_if<Written>(&message)) return std::optional<BodyPiece>(*written);
+    return std::optional<BodyPiece>(std::move(std::get<std::string>(message)));
   }
+}
+
+ChunkResult recv_chunk(ChunkReceiver& receiver, DownloadState& state, const DownloadTimings& timings) {
+  std::optional<BodyPiece> piece = QN_TRY(recv_piece(receiver, state, timings));
+  if (!piece) return std::optional<std::string>();
+  // Only a receiver that named a target gets counts instead of bytes.
+  auto* bytes = std::get_if<std::string>(&*piece);
+  if (bytes == nullptr) return std::unexpected(AttemptOutcome::retry(make_empty_response_error()));
+  return std::optional<std::string>(std::move(*bytes));
 }
 
 }  // namespace qn::download

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "download/chunk_channel.hpp"
 #include "download/download_ctx.hpp"
@@ -61,12 +62,20 @@ class ChunkReceiver {
 // body, on a read error, or soon after the receiver is gone).
 ChunkReceiver spawn_body_reader(OpenedResponse response);
 
-// The reader thread's body: reads each block into a spare (or a new) 256 KiB buffer and sends it.
+// The reader thread's body: reads each block into a spare (or a new) 256 KiB buffer and sends
+// it, or writes it to the channel's target and sends the count.
 void read_response_chunks(sources::HttpStream& stream, ChunkChannel& sender);
 
 // A block, none at the end of the body, or the attempt's failure: the stop error, a stall
 // (Retry), or a read error (Retry).
 using ChunkResult = std::expected<std::optional<std::string>, AttemptOutcome>;
 ChunkResult recv_chunk(ChunkReceiver& receiver, DownloadState& state, const DownloadTimings& timings);
+
+// The same for a receiver whose reader may write to a target: bytes for the consumer to write,
+// a count the reader wrote (paced like a block of that size), or a block that did not fit the
+// target's room (written nowhere). A failed write of the reader is the attempt's write error.
+using BodyPiece = std::variant<std::string, Written, Overrun>;
+using PieceResult = std::expected<std::optional<BodyPiece>, AttemptOutcome>;
+PieceResult recv_piece(ChunkReceiver& receiver, DownloadState& state, const DownloadTimings& timings);
 
 }  // namespace qn::download

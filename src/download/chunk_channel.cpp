@@ -46,12 +46,56 @@ void ChunkChannel::give_back(std::string block) {
   if (spares_.size() < k_most_spares && !abandoned_.load()) spares_.push_back(std::move(block));
 }
 
-void ChunkChannel::abandon() {
+void ChunkChannel::set_target(WriteTarget target) {
+  {
+    std::lock_guard held(write_mutex_);
+    target_ = std::move(target);
+  }
+  decline_target();
+}
+
+void ChunkChannel::hold_after_first() {
   std::lock_guard lock(mutex_);
-  abandoned_.store(true);
-  queue_.clear();
-  spares_.clear();
+  target_state_ = TargetState::held;
+}
+
+void ChunkChannel::decline_target() {
+  std::lock_guard lock(mutex_);
+  target_state_ = TargetState::decided;
   changed_.notify_all();
+}
+
+ChunkChannel::Delivery ChunkChannel::begin_delivery() {
+  Delivery delivery;
+  {
+    std::unique_lock lock(mutex_);
+    if (target_state_ == TargetState::held && first_delivered_) {
+      changed_.wait(lock, [this] { return target_state_ != TargetState::held || abandoned_.load(); });
+    }
+    // The first block goes as bytes: the consumer looks at it before it opens the file.
+    if (target_state_ == TargetState::held) first_delivered_ = true;
+  }
+  delivery.write_lock = std::unique_lock(write_mutex_);
+  if (abandoned_.load()) {
+    delivery.write_lock.unlock();
+    delivery.gone = true;
+    return delivery;
+  }
+  if (target_) delivery.target = &*target_;
+  return delivery;
+}
+
+void ChunkChannel::abandon() {
+  {
+    std::lock_guard lock(mutex_);
+    abandoned_.store(true);
+    queue_.clear();
+    spares_.clear();
+    changed_.notify_all();
+  }
+  // A write under way ends before this returns; the reader sees the flag before the next.
+  std::lock_guard held(write_mutex_);
+  target_.reset();
 }
 
 bool ChunkChannel::stop_requested() const {

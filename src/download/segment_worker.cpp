@@ -1,5 +1,8 @@
 #include "download/segment_worker.hpp"
 
+#include <memory>
+#include <variant>
+
 #include <fmt/format.h>
 
 #include "download/attempt_steps.hpp"
@@ -86,28 +89,48 @@ RecordResult fetch_record(SegmentShared& shared, SegmentSlot& slot, sources::Htt
   if (!opened) return failed(send_failure_outcome(opened.error(), state, timings));
   if (auto refused = judge_answer(opened->head, shared, source, slot.cursor.load())) return failed(std::move(*refused));
 
+  if (shared.reader_part) {
+    const std::uint64_t cursor = slot.cursor.load();
+    opened->channel->set_target(
+        {.file = shared.reader_part, .offset = cursor, .room = slot.end - cursor, .serialise = &shared.write_mutex});
+  }
   ChunkReceiver receiver = spawn_body_reader(std::move(*opened));
   if (shared.abort.load()) return aborted();
   for (;;) {
     if (shared.abort.load()) return aborted();
-    auto block = recv_chunk(receiver, state, timings);
-    if (!block) return failed(std::move(block.error()));
+    auto piece = recv_piece(receiver, state, timings);
+    if (!piece) return failed(std::move(piece.error()));
     const std::uint64_t cursor = slot.cursor.load();
-    if (!*block) {
+    if (!*piece) {
       if (cursor < slot.end) return failed(AttemptOutcome::retry(segment_closed_early_error(cursor, slot.end)));
       return {};
     }
     // Bytes after the record is exactly filled belong to nobody; the response is dropped.
     if (cursor == slot.end) return {};
-    const std::string& bytes = **block;
-    if (bytes.size() > slot.end - cursor) return failed(AttemptOutcome::no_ranges());
-    if (auto written = write_block(shared, bytes, cursor); !written) {
-      return failed(AttemptOutcome::fatal(make_write_error(written.error())));
+    if (std::holds_alternative<Overrun>(**piece)) return failed(AttemptOutcome::no_ranges());
+    std::uint64_t length = 0;
+    if (auto* written = std::get_if<Written>(&**piece)) {
+      length = written->length;
+    } else {
+      std::string& bytes = std::get<std::string>(**piece);
+      if (bytes.size() > slot.end - cursor) return failed(AttemptOutcome::no_ranges());
+      if (auto written_here = write_block(shared, bytes, cursor); !written_here) {
+        return failed(AttemptOutcome::fatal(make_write_error(written_here.error())));
+      }
+      length = bytes.size();
+      receiver.recycle(std::move(bytes));
     }
-    slot.cursor.store(cursor + bytes.size());
-    after_block(shared, tracker, bytes.size());
-    receiver.recycle(std::move(**block));
+    slot.cursor.store(cursor + length);
+    after_block(shared, tracker, length);
   }
+}
+
+// The readers write their blocks through a handle of their own, which stays valid for a
+// reader that outlives the attempt (it writes nothing more once its receiver is gone).
+std::shared_ptr<platform::File> reader_handle(const platform::File& part) {
+  auto own = part.duplicate();
+  if (!own) return nullptr;
+  return std::make_shared<platform::File>(std::move(*own));
 }
 
 }  // namespace
@@ -121,6 +144,7 @@ SegmentShared::SegmentShared(const std::vector<SegmentRecord>& plan, platform::F
       save_clock(Clock::now()),
       part(part_file),
       behind(write_behind),
+      reader_part(reader_handle(part_file)),
       segments_path(std::move(segments_file)),
       size(total_size),
       validator(std::move(validator_text)),

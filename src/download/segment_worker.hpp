@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -44,6 +45,8 @@ struct SegmentShared {
   platform::File& part;  // positional writes only, one at a time under write_mutex
   std::mutex write_mutex;
   WriteBehind& behind;         // told of every written block
+  // The part file as the body readers write it (null: the workers write their blocks).
+  std::shared_ptr<platform::File> reader_part;
   const std::filesystem::path segments_path;
   const std::uint64_t size;
   const std::string validator;

@@ -1,5 +1,10 @@
 #include "download/single_stream.hpp"
 
+#include <limits>
+#include <memory>
+#include <utility>
+#include <variant>
+
 #include <fmt/format.h>
 
 #include "core/try.hpp"
@@ -215,6 +220,41 @@ AttemptStep<platform::File> open_part_file(const CompanionPaths& paths, std::uin
   return std::move(*part);
 }
 
+// From the block after the first one, the reader writes the body into the part file itself,
+// through a handle of its own, never past the announced size. Without such a handle it hands
+// over bytes as before.
+void let_reader_write(ChunkReceiver& receiver, const platform::File& part, std::uint64_t done,
+                      std::uint64_t expected) {
+  auto own = part.duplicate();
+  if (!own) return receiver.channel().decline_target();
+  const std::uint64_t room = expected != 0 ? expected - done : std::numeric_limits<std::uint64_t>::max();
+  receiver.channel().set_target(
+      {.file = std::make_shared<platform::File>(std::move(*own)), .offset = done, .room = room});
+}
+
+// Writes bytes the reader handed over at their place; the count.
+AttemptStep<std::uint64_t> write_bytes(platform::File& part, ChunkReceiver& receiver, std::string block,
+                                       std::uint64_t done, std::uint64_t expected) {
+  // Never past the size the answer announced: the rest of such a body is not the file's.
+  if (expected != 0 && block.size() > expected - done) {
+    return std::unexpected(AttemptOutcome::retry(make_empty_response_error()));
+  }
+  if (auto written = part.write_all_at(block, done); !written) {
+    return std::unexpected(AttemptOutcome::fatal(make_write_error(written.error())));
+  }
+  const std::uint64_t length = block.size();
+  receiver.recycle(std::move(block));
+  return length;
+}
+
+// The bytes a piece of the body put into the part file.
+AttemptStep<std::uint64_t> store_piece(platform::File& part, ChunkReceiver& receiver, BodyPiece piece,
+                                       std::uint64_t done, std::uint64_t expected) {
+  if (auto* written = std::get_if<Written>(&piece)) return written->length;
+  if (std::holds_alternative<Overrun>(piece)) return std::unexpected(AttemptOutcome::retry(make_empty_response_error()));
+  return write_bytes(part, receiver, std::move(std::get<std::string>(piece)), done, expected);
+}
+
 // Writes the body from the first block on at its place in the part file; the bytes present
 // at its end.
 AttemptStep<std::uint64_t> write_body(platform::File& part, WriteBehind& behind, ChunkReceiver& receiver,
@@ -224,24 +264,19 @@ AttemptStep<std::uint64_t> write_body(platform::File& part, WriteBehind& behind,
   report_progress(reporter, answer.offset);
   std::uint64_t done = answer.offset;
   auto last_report = Clock::now();
-  std::optional<std::string> block = std::move(first);
-  while (block) {
-    // Never past the size the answer announced: the rest of such a body is not the file's.
-    if (answer.expected != 0 && block->size() > answer.expected - done) {
-      return std::unexpected(AttemptOutcome::retry(make_empty_response_error()));
-    }
-    if (auto written = part.write_all_at(*block, done); !written) {
-      return std::unexpected(AttemptOutcome::fatal(make_write_error(written.error())));
-    }
-    done += block->size();
-    behind.wrote(block->size());
-    receiver.recycle(std::move(*block));
+  std::optional<BodyPiece> piece = BodyPiece(std::move(first));
+  bool first_written = false;
+  while (piece) {
+    const std::uint64_t length = QN_TRY(store_piece(part, receiver, std::move(*piece), done, answer.expected));
+    done += length;
+    if (!std::exchange(first_written, true)) let_reader_write(receiver, part, done, answer.expected);
+    behind.wrote(length);
     note_transferring(tracker, done);
     if (Clock::now() - last_report >= ctx.timings.single_progress_interval) {
       report_progress(reporter, done);
       last_report = Clock::now();
     }
-    block = QN_TRY(recv_chunk(receiver, ctx.state, ctx.timings));
+    piece = QN_TRY(recv_piece(receiver, ctx.state, ctx.timings));
   }
   report_progress(reporter, done);
   return done;
@@ -272,6 +307,7 @@ AttemptStep<std::uint64_t> transfer_single_stream(sources::HttpClient& client, c
   QN_TRY(ensure_attempt_not_stopped(ctx.state));
   AcceptedAnswer answer = QN_TRY(request_file(client, source, point, ctx));
   const auto etag_value = answer.response.head.header("etag");
+  answer.response.channel->hold_after_first();
   ChunkReceiver receiver = spawn_body_reader(std::move(answer.response));
   std::string first = QN_TRY(first_block(receiver, answer, ctx));
   announce_phase(tracker, answer.offset, fallback);

@@ -1,11 +1,15 @@
 #include "download/body_reader.hpp"
 
+#include <memory>
 #include <thread>
+#include <variant>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "download_world.hpp"
+#include "platform/file.hpp"
+#include "support/temp_dir.hpp"
 
 namespace qn::download {
 namespace {
@@ -28,6 +32,102 @@ std::thread pause_after(DownloadState& state, std::chrono::milliseconds delay) {
     std::this_thread::sleep_for(delay);
     request_pause(state);
   });
+}
+
+// A target for the reader: the file at `path`, from `offset` on, with `room` bytes.
+WriteTarget file_target(const std::filesystem::path& path, std::uint64_t offset, std::uint64_t room) {
+  auto file = platform::open_file(path, platform::FileOpen::read_write_create);
+  EXPECT_TRUE(file);
+  return {.file = std::make_shared<platform::File>(std::move(*file)), .offset = offset, .room = room};
+}
+
+// Takes pieces until the end or a failure; the bytes the reader reported written.
+struct Taken {
+  std::uint64_t written = 0;
+  bool overrun = false;
+  bool ended = false;
+};
+
+Taken take_pieces(ChunkReceiver& receiver, DownloadState& state, const DownloadTimings& timings) {
+  Taken taken;
+  for (;;) {
+    auto piece = recv_piece(receiver, state, timings);
+    EXPECT_TRUE(piece) << (piece ? "" : piece.error().error.hint);
+    if (!piece) return taken;
+    if (!*piece) {
+      taken.ended = true;
+      return taken;
+    }
+    if (std::holds_alternative<Overrun>(**piece)) {
+      taken.overrun = true;
+      return taken;
+    }
+    EXPECT_TRUE(std::holds_alternative<Written>(**piece)) << "the reader handed over bytes although it had a target";
+    if (auto* written = std::get_if<Written>(&**piece)) {
+      EXPECT_LE(written->length, k_body_block);
+      taken.written += written->length;
+    }
+  }
+}
+
+TEST(BodyReader, AReaderWithATargetWritesTheBodyAtItsOffset) {
+  test::DownloadWorld world;
+  world.set_file(test::pattern_bytes(3 * 1024 * 1024 + 17), "\"e\"");
+  world.start();
+  test::TempDir dir;
+  const DownloadTimings timings;
+  auto opened = open_response(download_client(), get(world.cdn_url()), world.state(), timings);
+  ASSERT_TRUE(opened) << opened.error().text;
+  opened->channel->set_target(file_target(dir / "part", 5, world.body().size()));
+  ChunkReceiver receiver = spawn_body_reader(std::move(*opened));
+  const Taken taken = take_pieces(receiver, world.state(), timings);
+  EXPECT_TRUE(taken.ended);
+  EXPECT_EQ(taken.written, world.body().size());
+  EXPECT_EQ(test::read_file(dir / "part"), std::string(5, '\0') + world.body());
+}
+
+TEST(BodyReader, AReaderNeverWritesPastItsTargetsRoom) {
+  test::DownloadWorld world;
+  world.set_file(test::pattern_bytes(1024 * 1024), "\"e\"");
+  world.start();
+  test::TempDir dir;
+  const DownloadTimings timings;
+  auto opened = open_response(download_client(), get(world.cdn_url()), world.state(), timings);
+  ASSERT_TRUE(opened);
+  constexpr std::uint64_t room = 300 * 1024;
+  opened->channel->set_target(file_target(dir / "part", 0, room));
+  ChunkReceiver receiver = spawn_body_reader(std::move(*opened));
+  const Taken taken = take_pieces(receiver, world.state(), timings);
+  EXPECT_TRUE(taken.overrun);
+  EXPECT_LE(taken.written, room);
+  EXPECT_EQ(test::read_file(dir / "part"), world.body().substr(0, taken.written));
+}
+
+TEST(BodyReader, TheFirstBlockComesAsBytesAndTheReaderWaitsForTheTarget) {
+  test::DownloadWorld world;
+  world.set_file(test::pattern_bytes(2 * 1024 * 1024), "\"e\"");
+  world.start();
+  test::TempDir dir;
+  const DownloadTimings timings;
+  auto opened = open_response(download_client(), get(world.cdn_url()), world.state(), timings);
+  ASSERT_TRUE(opened);
+  opened->channel->hold_after_first();
+  ChunkReceiver receiver = spawn_body_reader(std::move(*opened));
+  auto first = recv_chunk(receiver, world.state(), timings);
+  ASSERT_TRUE(first && *first);
+  // Nothing else arrives while the target is undecided.
+  DownloadTimings short_wait = timings;
+  short_wait.stall_limit = 300ms;
+  auto held = recv_piece(receiver, world.state(), short_wait);
+  ASSERT_FALSE(held);
+  EXPECT_THAT(held.error().error.hint, HasSubstr("Connection stalled"));
+
+  const std::uint64_t offset = (*first)->size();
+  receiver.channel().set_target(file_target(dir / "part", offset, world.body().size() - offset));
+  const Taken taken = take_pieces(receiver, world.state(), timings);
+  EXPECT_TRUE(taken.ended);
+  EXPECT_EQ(offset + taken.written, world.body().size());
+  EXPECT_EQ(test::read_file(dir / "part").substr(offset), world.body().substr(offset));
 }
 
 TEST(BodyReader, BlocksOfAtMost256KiBInOrder) {

@@ -1,6 +1,7 @@
 #include "download/chunk_channel.hpp"
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,43 @@ TEST(ChunkChannel, BlocksComeBackForReuseAndGoWithTheReceiver) {
   EXPECT_TRUE(channel.take_spare().empty());
   channel.give_back(std::string(1000, 'z'));
   EXPECT_TRUE(channel.take_spare().empty());
+}
+
+TEST(ChunkChannel, AGoneReceiverWaitsForAWriteUnderWayAndNoneFollows) {
+  ChunkChannel channel;
+  channel.set_target({.file = std::make_shared<platform::File>(), .offset = 0, .room = 10});
+  ChunkChannel::Delivery delivery = channel.begin_delivery();
+  ASSERT_FALSE(delivery.gone);
+  ASSERT_NE(delivery.target, nullptr);
+  std::atomic<bool> abandoned{false};
+  std::thread receiver([&] {
+    channel.abandon();
+    abandoned = true;
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(abandoned.load());  // the write under way ends first
+  delivery.write_lock.unlock();
+  receiver.join();
+  EXPECT_TRUE(abandoned.load());
+  const ChunkChannel::Delivery after = channel.begin_delivery();
+  EXPECT_TRUE(after.gone);
+  EXPECT_EQ(after.target, nullptr);
+}
+
+TEST(ChunkChannel, AHeldReaderDeliversItsFirstBlockThenWaitsForTheDecision) {
+  ChunkChannel channel;
+  channel.hold_after_first();
+  EXPECT_EQ(channel.begin_delivery().target, nullptr);  // the first block goes as bytes
+  std::atomic<bool> second{false};
+  std::thread reader([&] {
+    const ChunkChannel::Delivery delivery = channel.begin_delivery();
+    second = delivery.target != nullptr;
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(second.load());
+  channel.set_target({.file = std::make_shared<platform::File>(), .offset = 3, .room = 10});
+  reader.join();
+  EXPECT_TRUE(second.load());
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "platform/ascii_case.hpp"
 
 namespace qn::world {
-namespace sources = qn::sources;
 namespace {
 
 using platform::ascii_lower;
@@ -30,20 +29,20 @@ std::string_view authority_and_rest(std::string_view url) {
 
 }  // namespace
 
-std::string vendor_cdn_host() { return std::string(sources::k_vendor_cdn_host); }
-std::string store_catalog_host() { return std::string(sources::k_store_catalog_host); }
-std::string store_content_host() { return std::string(sources::k_store_content_host); }
-std::string store_download_host() { return std::string(sources::k_store_download_host); }
+std::string vendor_cdn_host() { return std::string(net::k_vendor_cdn_host); }
+std::string store_catalog_host() { return std::string(net::k_store_catalog_host); }
+std::string store_content_host() { return std::string(net::k_store_content_host); }
+std::string store_download_host() { return std::string(net::k_store_download_host); }
 
 HostRole role_of(std::string_view host) {
   const std::string name = ascii_lower(host);
-  if (name == sources::k_vendor_cdn_host) return HostRole::vendor_cdn;
-  if (name == sources::k_store_catalog_host) return HostRole::store_catalog;
-  if (name == sources::k_store_content_host) return HostRole::store_content;
-  if (name == sources::k_releases_host) return HostRole::releases;
-  if (url_host(sources::k_repo_page) == name) return HostRole::repo;
-  if (name == sources::k_store_download_host ||
-      ends_with(name, std::string(".") + std::string(sources::k_store_delivery_domain))) {
+  if (name == net::k_vendor_cdn_host) return HostRole::vendor_cdn;
+  if (name == net::k_store_catalog_host) return HostRole::store_catalog;
+  if (name == net::k_store_content_host) return HostRole::store_content;
+  if (name == net::k_releases_host) return HostRole::releases;
+  if (url_host(net::k_repo_page) == name) return HostRole::repo;
+  if (name == net::k_store_download_host ||
+      ends_with(name, std::string(".") + std::string(net::k_store_delivery_domain))) {
     return HostRole::store_delivery;
   }
   return HostRole::other;
@@ -52,14 +51,14 @@ HostRole role_of(std::string_view host) {
 std::optional<std::string> https_counterpart(std::string_view host) {
   const std::string name = ascii_lower(host);
   const std::pair<std::string_view, std::string_view> families[] = {
-      {sources::k_plain_http_marker_1, sources::k_https_marker_1},
-      {sources::k_plain_http_marker_2, sources::k_https_marker_2},
+      {net::k_plain_http_marker_1, net::k_https_marker_1},
+      {net::k_plain_http_marker_2, net::k_https_marker_2},
   };
   for (const auto& [plain, secure] : families) {
-    const std::string suffix = std::string(plain) + std::string(sources::k_store_download_host);
+    const std::string suffix = std::string(plain) + std::string(net::k_store_download_host);
     if (name.size() > suffix.size() && ends_with(name, suffix)) {
       const std::string prefix = name.substr(0, name.size() - suffix.size());
-      if (is_label_text(prefix)) return prefix + std::string(secure) + std::string(sources::k_store_download_host);
+      if (is_label_text(prefix)) return prefix + std::string(secure) + std::string(net::k_store_download_host);
     }
   }
   return std::nullopt;

@@ -11,7 +11,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string repo_path() { return url_path(std::string(sources::k_repo_page)); }
+std::string repo_path() { return url_path(std::string(net::k_repo_page)); }
 
 std::expected<ReleaseFile, std::string> parse_release_file(const Json& value, const std::string& where) {
   JsonFields fields(value, where);
@@ -45,8 +45,8 @@ std::expected<ReleaseRecipe, std::string> parse_releases(const Json& value) {
   return recipe;
 }
 
-std::string releases_host() { return std::string(sources::k_releases_host); }
-std::string repo_host() { return url_host(std::string(sources::k_repo_page)).value_or(""); }
+std::string releases_host() { return std::string(net::k_releases_host); }
+std::string repo_host() { return url_host(std::string(net::k_repo_page)).value_or(""); }
 
 bool is_latest_query(const std::string& path, const std::string& installer_param) {
   return path == "/api/latest" && installer_param == "1";
@@ -54,7 +54,7 @@ bool is_latest_query(const std::string& path, const std::string& installer_param
 
 bool is_repo_latest_page(const std::string& path) { return path == repo_path() + "/releases/latest"; }
 
-std::string repo_tag_url(const std::string& tag) { return std::string(sources::k_repo_page) + "/releases/tag/" + tag; }
+std::string repo_tag_url(const std::string& tag) { return std::string(net::k_repo_page) + "/releases/tag/" + tag; }
 
 std::optional<std::pair<std::string, std::string>> release_file_of(const std::string& path) {
   const std::string prefix = repo_path() + "/releases/download/v";

@@ -29,8 +29,8 @@ constexpr auto k_start_limit = std::chrono::seconds(5);
 std::vector<std::string> certificate_names(const std::vector<std::string>& hosts) {
   std::vector<std::string> names = hosts;
   // Delivery hosts a test routes by hand are covered too.
-  names.push_back("*." + std::string(qn::sources::k_store_delivery_domain));
-  names.push_back("*." + std::string(qn::sources::k_store_download_host));
+  names.push_back("*." + std::string(qn::net::k_store_delivery_domain));
+  names.push_back("*." + std::string(qn::net::k_store_download_host));
   return names;
 }
 

@@ -24,7 +24,7 @@ ClientCommand curl_command(const ServedWorld& world, const BenchFolders& folders
 
 ClientCommand aria2c_command(const ServedWorld& world, const BenchFolders& folders) {
   const fs::path hosts = folders.logs() / "hosts";
-  std::ofstream(hosts) << fmt::format("127.0.0.1 localhost\n127.0.0.1 {}\n", sources::k_vendor_cdn_host);
+  std::ofstream(hosts) << fmt::format("127.0.0.1 localhost\n127.0.0.1 {}\n", net::k_vendor_cdn_host);
   ClientCommand command;
   command.output = folders.downloads() / "aria2c.bin";
   // The paths reach the script as its arguments, never as script text.

@@ -58,7 +58,7 @@ http {{
   }}
 }}
 )",
-                                 p, k_stream_module, ports.http, sources::k_vendor_cdn_host,
+                                 p, k_stream_module, ports.http, net::k_vendor_cdn_host,
                                  setup.ranges ? "" : "max_ranges 0; etag off;");
   if (ports.stream != 0) {
     text += fmt::format("stream {{\n  server {{\n    listen 127.0.0.1:{};\n    proxy_pass 127.0.0.1:{};\n"
@@ -78,7 +78,7 @@ std::expected<void, std::string> write_text(const fs::path& path, const std::str
 // The TLS files, the served tree and the configuration, all under `prefix`.
 std::expected<void, std::string> lay_out(const fs::path& prefix, const BenchFolders& folders, const WorldSetup& setup,
                                          const NginxPorts& ports, const fs::path& ca_file) {
-  auto identity = world::make_tls_identity({std::string(sources::k_vendor_cdn_host)});
+  auto identity = world::make_tls_identity({std::string(net::k_vendor_cdn_host)});
   if (!identity) return std::unexpected(identity.error());
   std::error_code error;
   fs::create_directories(prefix / "tmp", error);
@@ -145,7 +145,7 @@ std::expected<std::unique_ptr<ServedWorld>, std::string> start_nginx(const Bench
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   const int port = ports.stream != 0 ? ports.stream : ports.http;
-  if (auto routed = world::write_network_routes(folders.machine(), {std::string(sources::k_vendor_cdn_host)}, port, ca_file);
+  if (auto routed = world::write_network_routes(folders.machine(), {std::string(net::k_vendor_cdn_host)}, port, ca_file);
       !routed) {
     stop_server(*pid);
     return std::unexpected(routed.error());

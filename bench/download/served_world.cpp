@@ -54,7 +54,7 @@ std::optional<nlohmann::json> first_line_of(const fs::path& path) {
 
 std::string package_path() {
   const std::string url = sources::cdn_package_url_x64();
-  return url.substr(fmt::format("https://{}", sources::k_vendor_cdn_host).size());
+  return url.substr(fmt::format("https://{}", net::k_vendor_cdn_host).size());
 }
 
 std::expected<void, std::string> prepare_machine(const BenchFolders& folders) {
@@ -130,10 +130,10 @@ std::expected<std::unique_ptr<ServedWorld>, std::string> ServedWorld::start(cons
 
 ServedWorld::~ServedWorld() { stop_server(pid_); }
 
-std::string ServedWorld::connect_to() const { return fmt::format("{}:443:127.0.0.1:{}", sources::k_vendor_cdn_host, port_); }
+std::string ServedWorld::connect_to() const { return fmt::format("{}:443:127.0.0.1:{}", net::k_vendor_cdn_host, port_); }
 
 std::string ServedWorld::url_with_port() const {
-  return fmt::format("https://{}:{}{}", sources::k_vendor_cdn_host, port_, package_path());
+  return fmt::format("https://{}:{}{}", net::k_vendor_cdn_host, port_, package_path());
 }
 
 }  // namespace qn::bench

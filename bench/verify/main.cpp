@@ -64,25 +64,25 @@ std::string openssl_digest(const fs::path& file) {
 }
 
 std::string whole_verification(const fs::path& package) {
-  auto verified = qn::verify_package_file(package, "x64");
+  auto verified = qn::install::verify_package_file(package, "x64");
   return verified ? "" : fmt::format("verification failed: {} {}", verified.error().code, verified.error().message);
 }
 
 std::string companion_digest(const fs::path& package) {
-  auto checked = qn::check_checksum_sidecar(package);
+  auto checked = qn::install::check_checksum_sidecar(package);
   return checked ? "" : "the digest check failed: " + checked.error().message;
 }
 
 std::string manifest_read(const fs::path& package) {
-  auto manifest = qn::read_msix_manifest(package);
+  auto manifest = qn::install::read_msix_manifest(package);
   return manifest ? "" : "the manifest read failed: " + manifest.error().message;
 }
 
 // The same script the verification runs, through the product's PowerShell runner.
 std::string signature_check(const fs::path& package) {
-  auto output = qn::run_powershell(qn::authenticode_script(package));
+  auto output = qn::run_powershell(qn::install::authenticode_script(package));
   if (!output) return "PowerShell did not start: " + output.error().message;
-  auto info = qn::parse_sig_info(output->stdout_bytes);
+  auto info = qn::install::parse_sig_info(output->stdout_bytes);
   if (output->status != 0 || !info || info->status != "Valid") {
     return fmt::format("the signature check of {} failed: {}{}", package.string(), output->stdout_bytes,
                        output->stderr_bytes);

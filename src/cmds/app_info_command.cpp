@@ -44,14 +44,14 @@ void app_info(const Invocation& call) {
   const std::string language = read_language_setting(settings);
   store_ui_language(resolve_language(language));
   const std::vector<std::string>& args = app.args();
-  const RepositoryScan registered = scan_appmodel_repository();
+  const install::RepositoryScan registered = install::scan_appmodel_repository();
   const std::optional<std::filesystem::path> local = read_local_msix(app);
 
   nlohmann::ordered_json info;
-  info["os"] = describe_os_version();
+  info["os"] = diagnostics::describe_os_version();
   info["resume_first_install"] = has_arg(args, "--resume-first-install");
   info["resume_update"] = optional_text(value_after(args, "--resume-update="));
-  info["registered_version"] = optional_text(registered.kind == RepositoryScan::Kind::newest
+  info["registered_version"] = optional_text(registered.kind == install::RepositoryScan::Kind::newest
                                                  ? std::optional(registered.version)
                                                  : std::nullopt);
   info["version"] = k_app_version;

@@ -53,7 +53,7 @@ Result<void> launch_served_app(App& app, const LaunchTimings& timings) {
   QN_TRY(start_explorer());
   write_log_line(app, "[app] requested Quillon launch");
   if (const auto session = platform::current_session_id()) {
-    const auto scan = [session = *session] { return scan_app_processes(true, session) == RunningState::running; };
+    const auto scan = [session = *session] { return install::scan_app_processes(true, session) == install::RunningState::running; };
     if (confirm_app_process(scan, timings)) {
       write_log_line(app, "[app] confirmed Quillon process in current session");
       return {};

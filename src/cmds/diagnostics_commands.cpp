@@ -14,7 +14,7 @@ void check_env(const Invocation& call) {
   std::optional<std::string> arch = *call.args.optional_text("arch");
   App& app = call.app;
   run_blocking_job(call.reply, [&app, download_only, arch = std::move(arch)]() -> Result<nlohmann::ordered_json> {
-    return check_env_json(app, download_only, arch);
+    return diagnostics::check_env_json(app, download_only, arch);
   });
 }
 
@@ -22,7 +22,7 @@ void get_last_log(const Invocation& call) {
   const std::optional<bool> current_only = *call.args.optional_flag("currentOnly");
   App& app = call.app;
   run_blocking_job(call.reply, [&app, current_only]() -> Result<nlohmann::ordered_json> {
-    auto text = QN_TRY(get_last_log_body(app, current_only));
+    auto text = QN_TRY(diagnostics::get_last_log_body(app, current_only));
     return nlohmann::ordered_json(std::move(text));
   });
 }

@@ -28,7 +28,7 @@ constexpr Text k_unknown_action{"未知的续跑动作", "Unknown resume action"
 Result<void> relaunch_logged(App& app, const std::vector<std::string>& args) {
   Result<void> relaunched;
   try {
-    relaunched = relaunch_elevated(args);
+    relaunched = install::relaunch_elevated(args);
   } catch (const std::exception& failure) {
     relaunched = std::unexpected(background_task_error(failure.what()));
   }
@@ -39,18 +39,18 @@ Result<void> relaunch_logged(App& app, const std::vector<std::string>& args) {
 }  // namespace
 
 void verify_package_cmd(const Invocation& call) {
-  VerifyPackageArgs args;
+  install::VerifyPackageArgs args;
   args.arch = *call.args.optional_text("arch");
   args.mode = *call.args.optional_text("mode");
   App& app = call.app;
   run_blocking_job(call.reply, [&app, args]() -> Result<nlohmann::ordered_json> {
-    auto verified = QN_TRY(verify_package(app, args));
-    return verified_package_reply(verified);
+    auto verified = QN_TRY(install::verify_package(app, args));
+    return install::verified_package_reply(verified);
   });
 }
 
 void install_package_cmd(const Invocation& call) {
-  InstallPackageArgs args;
+  install::InstallPackageArgs args;
   args.force_shutdown = call.args.optional_flag("forceShutdown")->value_or(false);
   args.allow_repair = call.args.optional_flag("allowRepair")->value_or(false);
   args.expected_update = *call.args.optional_text("expectedUpdate");
@@ -58,8 +58,8 @@ void install_package_cmd(const Invocation& call) {
   args.machine_confirmed = call.args.optional_flag("machineConfirmed")->value_or(false);
   App& app = call.app;
   run_blocking_job(call.reply, [&app, args]() -> Result<nlohmann::ordered_json> {
-    auto outcome = QN_TRY(install_package(app, args));
-    return install_outcome_json(outcome);
+    auto outcome = QN_TRY(install::install_package(app, args));
+    return install::install_outcome_json(outcome);
   });
 }
 
@@ -67,10 +67,10 @@ void restart_elevated_cmd(const Invocation& call) {
   const std::string action_text = *call.args.text("action");
   std::optional<std::string> expected_update = *call.args.optional_text("expectedUpdate");
   const bool first_install = call.args.optional_flag("firstInstall")->value_or(false);
-  const std::optional<ResumeAction> action = parse_resume_action(action_text);
+  const std::optional<install::ResumeAction> action = install::parse_resume_action(action_text);
   if (!action) return call.reply.reject(new_cmd_error("BAD_ACTION", pick(k_unknown_action), action_text));
   App& app = call.app;
-  auto args = collect_resume_args(app, *action, std::move(expected_update), first_install);
+  auto args = install::collect_resume_args(app, *action, std::move(expected_update), first_install);
   if (!args) return call.reply.reject(args.error());
   write_log_line(app, fmt::format("[elevate] request: {}", action_text));
   run_blocking_job(call.reply, [&app, args = std::move(*args)]() -> Result<nlohmann::ordered_json> {
@@ -88,7 +88,7 @@ void uninstall_package_cmd(const Invocation& call) {
   }
   App& app = call.app;
   run_blocking_job(call.reply, [&app, remove_data]() -> Result<nlohmann::ordered_json> {
-    auto warnings = QN_TRY(run_uninstall_package(app, remove_data));
+    auto warnings = QN_TRY(install::run_uninstall_package(app, remove_data));
     return nlohmann::ordered_json(warnings);
   });
 }
@@ -97,8 +97,8 @@ void check_update_cmd(const Invocation& call) {
   const bool fresh = call.args.optional_flag("fresh")->value_or(false);
   App& app = call.app;
   run_blocking_job(call.reply, [&app, fresh]() -> Result<nlohmann::ordered_json> {
-    auto status = QN_TRY(check_update_body(app, fresh));
-    return update_status_json(status);
+    auto status = QN_TRY(install::check_update_body(app, fresh));
+    return install::update_status_json(status);
   });
 }
 

@@ -4,7 +4,7 @@
 #include "platform/disk_space.hpp"
 #include "platform/drives.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 
 std::optional<DriveCandidate> probe_fixed_drive(char letter) {
   const std::string root = drive_root(letter);
@@ -27,4 +27,4 @@ std::optional<std::string> find_alternative_drive(const std::filesystem::path& p
   return best->folder;
 }
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace qn {
+namespace qn::diagnostics {
 
 inline constexpr std::uint64_t k_alternative_drive_need = 4'294'967'296;  // 4 GiB
 inline constexpr std::string_view k_alternative_folder_name = "Quillon-Downloads";
@@ -25,4 +25,4 @@ std::optional<DriveCandidate> probe_fixed_drive(char letter);
 // bytes (the later letter on a tie), or nothing. The folder is neither created nor checked.
 std::optional<std::string> find_alternative_drive(const std::filesystem::path& path);
 
-}  // namespace qn
+}  // namespace qn::diagnostics

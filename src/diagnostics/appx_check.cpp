@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace qn {
+namespace qn::diagnostics {
 namespace {
 
 constexpr Text k_title{"部署服务", "Deployment Services"};
@@ -19,7 +19,7 @@ constexpr Text k_sideloading_off{"应用旁加载策略当前关闭，确认后�
 constexpr Text k_ready{"AppXSvc、ClipSVC 与应用旁加载策略正常", "AppXSvc, ClipSVC, and sideloading policy ready"};
 
 // The services in the order AppXSvc, ClipSVC whose state is of the kind, joined by " / ".
-std::string services_of_kind(const AppxPolicyState& state, ServiceState::Kind kind) {
+std::string services_of_kind(const install::AppxPolicyState& state, install::ServiceState::Kind kind) {
   std::string names;
   for (const auto& [name, service] : {std::pair{"AppXSvc", state.appxsvc}, std::pair{"ClipSVC", state.clipsvc}}) {
     if (service.kind != kind) continue;
@@ -31,10 +31,10 @@ std::string services_of_kind(const AppxPolicyState& state, ServiceState::Kind ki
 
 }  // namespace
 
-EnvCheck check_appx_item(const AppxPolicyState& state, RunLanguage lang) {
+EnvCheck check_appx_item(const install::AppxPolicyState& state, RunLanguage lang) {
   EnvCheck item{.id = "appx", .title = lang.text(k_title), .detail = {}, .status = k_status_warn};
-  const std::string missing = services_of_kind(state, ServiceState::Kind::Missing);
-  const std::string disabled = services_of_kind(state, ServiceState::Kind::Disabled);
+  const std::string missing = services_of_kind(state, install::ServiceState::Kind::Missing);
+  const std::string disabled = services_of_kind(state, install::ServiceState::Kind::Disabled);
   // A present Group Policy value decides alone; the local value counts only without one.
   const bool sideloading_off = !state.gpo && state.unlock && *state.unlock == 0;
   if (!missing.empty()) {
@@ -56,4 +56,4 @@ EnvCheck check_appx_item(const AppxPolicyState& state, RunLanguage lang) {
   return item;
 }
 
-}  // namespace qn
+}  // namespace qn::diagnostics

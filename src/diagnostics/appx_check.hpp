@@ -4,8 +4,8 @@
 #include "diagnostics/run_language.hpp"
 #include "install/appx_policy.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 
-EnvCheck check_appx_item(const AppxPolicyState& state, RunLanguage lang);
+EnvCheck check_appx_item(const install::AppxPolicyState& state, RunLanguage lang);
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -2,7 +2,7 @@
 // Trimming of ASCII white space only, for the exact answers of our own scripts.
 #include <string_view>
 
-namespace qn {
+namespace qn::diagnostics {
 
 constexpr std::string_view trim_ascii_ws(std::string_view text) {
   constexpr std::string_view k_blanks = " \t\n\v\f\r";
@@ -11,4 +11,4 @@ constexpr std::string_view trim_ascii_ws(std::string_view text) {
   return text.substr(first, text.find_last_not_of(k_blanks) - first + 1);
 }
 
-}  // namespace qn
+}  // namespace qn::diagnostics

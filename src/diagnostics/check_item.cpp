@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace qn {
+namespace qn::diagnostics {
 
 nlohmann::ordered_json env_check_json(const EnvCheck& check) {
   nlohmann::ordered_json value = nlohmann::ordered_json::object();
@@ -29,4 +29,4 @@ bool has_failed_check(const std::vector<EnvCheck>& checks) {
   return std::any_of(checks.begin(), checks.end(), [](const EnvCheck& check) { return check.status == k_status_fail; });
 }
 
-}  // namespace qn
+}  // namespace qn::diagnostics

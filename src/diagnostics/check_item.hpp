@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace qn {
+namespace qn::diagnostics {
 
 inline constexpr std::string_view k_status_ok = "ok";
 inline constexpr std::string_view k_status_warn = "warn";
@@ -30,4 +30,4 @@ nlohmann::json env_check_report_json(const EnvCheck& check);
 
 bool has_failed_check(const std::vector<EnvCheck>& checks);
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -15,7 +15,7 @@
 #include "platform/system_facts.hpp"
 #include "sources/package_files.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 
 std::vector<EnvCheck> run_env_checks(App& app, bool download_only, std::string_view arch) {
   const RunLanguage lang = RunLanguage::current();
@@ -38,7 +38,7 @@ std::vector<EnvCheck> run_env_checks(App& app, bool download_only, std::string_v
     return checks;
   }
   checks.push_back(check_disk_space(app, lang, std::nullopt));
-  checks.push_back(check_appx_item(read_appx_policy_state(), lang));
+  checks.push_back(check_appx_item(install::read_appx_policy_state(), lang));
   checks.push_back(join_network());
   checks.push_back(check_admin_item(platform::is_user_an_admin(), lang));
   return checks;
@@ -62,4 +62,4 @@ Result<nlohmann::ordered_json> check_env_json(App& app, std::optional<bool> down
   return env_checks_json(checks);
 }
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -13,8 +13,10 @@
 #include "diagnostics/check_item.hpp"
 
 namespace qn {
-
 class App;
+}
+
+namespace qn::diagnostics {
 
 // `arch` is x64 or arm64 (from parse_arch) or the processor's own x86_64 or aarch64. The
 // network probes run on a thread of their own beside the other checks; in the download-only run
@@ -30,4 +32,4 @@ Result<std::vector<EnvCheck>> check_env_body(App& app, std::optional<bool> downl
 Result<nlohmann::ordered_json> check_env_json(App& app, std::optional<bool> download_only,
                                               std::optional<std::string> arch);
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -14,7 +14,7 @@
 #include "install/appx_policy.hpp"
 #include "platform/system_facts.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 namespace {
 
 std::string optional_number(const std::optional<std::uint32_t>& value) {
@@ -33,13 +33,13 @@ std::string read_log_for_summary(bool current_only, LogState* state, App& app) {
 }
 
 std::string diagnostic_summary_header(App& app) {
-  const AppxPolicyState policy = read_appx_policy_state();
+  const install::AppxPolicyState policy = install::read_appx_policy_state();
   std::string header = "===== Diagnostic Summary (PII Redacted) =====\n";
   header += fmt::format("Installer : v{} (arch={}, admin={}, cross_account={}, lang={})\n", k_app_version, detect_cpu_arch(),
                         platform::is_user_an_admin(), is_cross_account_admin(app), ui_language_code());
   header += fmt::format("OS        : {}\n", describe_os_version());
-  header += fmt::format("AppX      : AppXSvc={}, ClipSVC={}, GPO={}, Unlock={}\n", service_state_text(policy.appxsvc),
-                        service_state_text(policy.clipsvc), optional_number(policy.gpo), optional_number(policy.unlock));
+  header += fmt::format("AppX      : AppXSvc={}, ClipSVC={}, GPO={}, Unlock={}\n", install::service_state_text(policy.appxsvc),
+                        install::service_state_text(policy.clipsvc), optional_number(policy.gpo), optional_number(policy.unlock));
   header += "=============================================\n";
   return header;
 }
@@ -52,4 +52,4 @@ Result<std::string> get_last_log_body(App& app, std::optional<bool> current_only
   return diagnostic_summary_header(app) + redacted;
 }
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -8,9 +8,11 @@
 #include "core/cmd_error.hpp"
 
 namespace qn {
-
 class App;
 struct LogState;
+}
+
+namespace qn::diagnostics {
 
 // At most this much of installer.log is read.
 inline constexpr std::uint64_t k_log_view_bytes = 200'000;
@@ -26,4 +28,4 @@ std::string diagnostic_summary_header(App& app);
 // is asked for and there is none. It never fails.
 Result<std::string> get_last_log_body(App& app, std::optional<bool> current_only);
 
-}  // namespace qn
+}  // namespace qn::diagnostics

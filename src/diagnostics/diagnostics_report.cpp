@@ -23,7 +23,7 @@
 #include "install/registration_query.hpp"
 #include "platform/system_facts.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 namespace {
 
 using nlohmann::json;
@@ -55,7 +55,7 @@ struct Findings {
 // without an answer counts as failed.
 Findings run_checks_beside_probes(App& app, bool admin) {
   ProbeThread<bool> components([] { return probe_ps_components(); });
-  ProbeThread<RegistrationAnswer> registration([] { return query_registration(); });
+  ProbeThread<RegistrationAnswer> registration([] { return install::query_registration(); });
   ProbeThread<ProvisioningAnswer> provisioning([admin] { return probe_provisioning(admin); });
   ProbeThread<InstallerSelfInfo> self_info([&app] { return read_installer_self_info(app); });
 
@@ -128,4 +128,4 @@ Result<json> run_diagnostics(App& app, const DiagnosticsTimings& timings) {
   return build_report(app, admin, found, find_alternative_drive(pkg_dir));
 }
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -8,8 +8,10 @@
 #include "core/cmd_error.hpp"
 
 namespace qn {
-
 class App;
+}
+
+namespace qn::diagnostics {
 
 struct DiagnosticsTimings {
   // Name resolution is awaited until this long after the report's start.
@@ -21,4 +23,4 @@ struct DiagnosticsTimings {
 Result<nlohmann::json> run_diagnostics(App& app);
 Result<nlohmann::json> run_diagnostics(App& app, const DiagnosticsTimings& timings);
 
-}  // namespace qn
+}  // namespace qn::diagnostics

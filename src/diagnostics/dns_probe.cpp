@@ -7,7 +7,7 @@
 #include "net/service_hosts.hpp"
 #include "platform/name_resolution.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 namespace {
 
 constexpr Text k_title{"DNS", "DNS"};
@@ -47,7 +47,7 @@ std::optional<DnsProbeResult> DnsMailbox::wait_until(ReportClock::time_point dea
 }
 
 std::vector<std::string> dns_probe_hosts() {
-  return {std::string(sources::k_vendor_cdn_host), std::string(sources::k_store_catalog_host)};
+  return {std::string(net::k_vendor_cdn_host), std::string(net::k_store_catalog_host)};
 }
 
 std::shared_ptr<DnsMailbox> start_dns_probe(ReportClock::time_point start, std::vector<std::string> hosts) {
@@ -82,4 +82,4 @@ EnvCheck dns_item(const std::optional<DnsProbeResult>& result, std::chrono::mill
   return item;
 }
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -15,7 +15,7 @@
 #include "diagnostics/check_item.hpp"
 #include "diagnostics/run_language.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 
 struct DnsProbeResult {
   bool resolved = false;
@@ -50,4 +50,4 @@ std::shared_ptr<DnsMailbox> start_dns_probe(ReportClock::time_point start, std::
 EnvCheck dns_item(const std::optional<DnsProbeResult>& result, std::chrono::milliseconds deadline,
                   const std::vector<std::string>& hosts, RunLanguage lang);
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -5,7 +5,7 @@
 #include "platform/drives.hpp"
 #include "platform/env.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 namespace {
 
 constexpr Text k_drive_label{"{}: 盘", "Drive {}:"};
@@ -45,4 +45,4 @@ std::string format_drive_label(const std::filesystem::path& path, RunLanguage la
 
 std::string drive_root(char letter) { return std::string{letter, ':', '\\'}; }
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -7,7 +7,7 @@
 
 #include "diagnostics/run_language.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 
 // The upper-case letter of "D:..." or "\\?\D:..."; nothing for UNC paths, relative paths and a
 // lone letter.
@@ -27,4 +27,4 @@ std::string format_drive_label(const std::filesystem::path& path, RunLanguage la
 // "D:\", the root of a drive letter.
 std::string drive_root(char letter);
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -8,7 +8,7 @@
 #include "platform/disk_space.hpp"
 #include "sources/package_files.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 namespace {
 
 constexpr Text k_title{"磁盘空间", "Disk Space"};
@@ -108,7 +108,7 @@ std::uint64_t download_need(App& app, std::string_view arch) {
   if (!package) return k_unknown_download_need;
   return download::probe_resumable_bytes(arch, package->url, package->path,
                                          [](const std::filesystem::path& file) -> Result<std::string> {
-                                           auto identity = QN_TRY(read_msix_manifest(file));
+                                           auto identity = QN_TRY(install::read_msix_manifest(file));
                                            return identity.version;
                                          });
 }
@@ -164,4 +164,4 @@ bool has_enough_space(const std::filesystem::path& dir) {
   return room(free, k_one_drive_need) != Room::short_of;
 }
 
-}  // namespace qn
+}  // namespace qn::diagnostics

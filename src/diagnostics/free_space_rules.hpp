@@ -12,8 +12,10 @@
 #include "diagnostics/run_language.hpp"
 
 namespace qn {
-
 class App;
+}
+
+namespace qn::diagnostics {
 
 // Bytes available to the caller.
 inline constexpr std::uint64_t k_one_drive_need = 4'294'967'296;       // 4 GiB: one drive holds both
@@ -47,4 +49,4 @@ EnvCheck check_disk_space(App& app, RunLanguage lang, std::optional<std::string_
 // package. Free space that cannot be read counts as enough.
 bool has_enough_space(const std::filesystem::path& dir);
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -3,7 +3,7 @@
 #include "install/build_gate.hpp"
 #include "sources/package_files.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 namespace {
 
 constexpr Text k_os_title{"操作系统", "Operating System"};
@@ -31,11 +31,11 @@ EnvCheck check_os_item(const WindowsVersion& version, RunLanguage lang) {
   const std::uint32_t build = *version.build;
   const auto name = windows_release_name(build);
   const auto suffix = display_version_suffix(version);
-  if (build >= k_lowest_supported_build) {
+  if (build >= install::k_lowest_supported_build) {
     item.status = k_status_ok;
     item.detail = lang.format(k_os_supported, name, suffix, build);
   } else {
-    item.detail = lang.format(k_os_too_old, name, suffix, build, k_lowest_supported_build);
+    item.detail = lang.format(k_os_too_old, name, suffix, build, install::k_lowest_supported_build);
   }
   return item;
 }
@@ -67,4 +67,4 @@ EnvCheck check_admin_item(bool admin, RunLanguage lang) {
                   .status = admin ? k_status_ok : k_status_warn};
 }
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -8,7 +8,7 @@
 #include "diagnostics/os_version.hpp"
 #include "diagnostics/run_language.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 
 // `os`: supported from build 19041 on.
 EnvCheck check_os_item(const WindowsVersion& version, RunLanguage lang);
@@ -22,4 +22,4 @@ std::optional<std::string_view> arch_label(std::string_view arch);
 // `admin`: administrator rights are welcome, not required.
 EnvCheck check_admin_item(bool admin, RunLanguage lang);
 
-}  // namespace qn
+}  // namespace qn::diagnostics

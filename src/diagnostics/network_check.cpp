@@ -6,7 +6,7 @@
 #include "download/companion_paths.hpp"
 #include "sources/source_resolution.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 namespace {
 
 constexpr Text k_title{"网络连通", "Network"};
@@ -69,4 +69,4 @@ EnvCheck check_network_sources(const std::string& arch, RunLanguage lang,
 
 EnvCheck network_check_lost(RunLanguage lang) { return net_item(lang, k_status_fail, std::string(lang.text(k_lost))); }
 
-}  // namespace qn
+}  // namespace qn::diagnostics

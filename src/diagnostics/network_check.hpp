@@ -10,7 +10,7 @@
 #include "diagnostics/run_language.hpp"
 #include "sources/source_choice.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 
 // The item for what the two probes found.
 EnvCheck describe_source_probe(const Result<sources::SourceProbe>& probe, RunLanguage lang);
@@ -26,4 +26,4 @@ EnvCheck check_network_sources(const std::string& arch, RunLanguage lang,
 // What the list shows when the network thread ended without its item.
 EnvCheck network_check_lost(RunLanguage lang);
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -7,13 +7,13 @@
 #include "install/decimal_u32.hpp"
 #include "platform/registry.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 namespace {
 
 constexpr std::uint32_t k_first_windows_11_build = 22000;
 
 std::optional<std::string> read_text_value(std::string_view name) {
-  auto value = platform::read_registry_value(platform::Hive::local_machine, k_windows_version_key, name);
+  auto value = platform::read_registry_value(platform::Hive::local_machine, install::k_windows_version_key, name);
   if (!value || (value->type != platform::RegType::sz && value->type != platform::RegType::expand_sz)) {
     return std::nullopt;
   }
@@ -24,9 +24,9 @@ std::optional<std::string> read_text_value(std::string_view name) {
 
 WindowsVersion read_windows_version() {
   WindowsVersion version;
-  if (!platform::registry_key_exists(platform::Hive::local_machine, k_windows_version_key)) return version;
+  if (!platform::registry_key_exists(platform::Hive::local_machine, install::k_windows_version_key)) return version;
   if (auto text = read_text_value("CurrentBuildNumber")) {
-    if (auto build = parse_u32_decimal(trim_ws(*text)); build && *build != 0) version.build = build;
+    if (auto build = install::parse_u32_decimal(trim_ws(*text)); build && *build != 0) version.build = build;
   }
   if (auto display = read_text_value("DisplayVersion")) version.display_version = std::string(trim_ws(*display));
   return version;
@@ -47,4 +47,4 @@ std::string describe_os_version() {
                      *version.build);
 }
 
-}  // namespace qn
+}  // namespace qn::diagnostics

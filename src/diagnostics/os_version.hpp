@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace qn {
+namespace qn::diagnostics {
 
 // What the registry tells of the running Windows.
 struct WindowsVersion {
@@ -25,4 +25,4 @@ std::string display_version_suffix(const WindowsVersion& version);
 // read or is 0. The same in both languages.
 std::string describe_os_version();
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-namespace qn {
+namespace qn::diagnostics {
 
 template <class T>
 class ProbeThread {
@@ -44,4 +44,4 @@ class ProbeThread {
   std::thread thread_;
 };
 
-}  // namespace qn
+}  // namespace qn::diagnostics

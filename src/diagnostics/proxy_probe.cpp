@@ -5,7 +5,7 @@
 #include "platform/env.hpp"
 #include "platform/registry.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 namespace {
 
 constexpr std::string_view k_internet_settings = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
@@ -19,7 +19,7 @@ constexpr Text k_check{"检测到代理配置，请确认代理可用并允许�
 bool proxy_enabled_in_settings() {
   auto value = platform::read_registry_value(platform::Hive::current_user, k_internet_settings, "ProxyEnable");
   if (!value) return false;
-  auto number = dword_of(*value);
+  auto number = install::dword_of(*value);
   return number && *number != 0;
 }
 
@@ -57,4 +57,4 @@ EnvCheck proxy_item(bool detected, bool net_ok, RunLanguage lang) {
   return item;
 }
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -4,7 +4,7 @@
 #include "diagnostics/check_item.hpp"
 #include "diagnostics/run_language.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 
 // ProxyEnable (a DWORD other than 0) or AutoConfigURL (not blank) in the user's Internet
 // Settings, else a non-empty HTTPS_PROXY, HTTP_PROXY or ALL_PROXY.
@@ -13,4 +13,4 @@ bool detect_proxy();
 // `net_ok`: the check list's `net` item passed, so the proxy evidently works.
 EnvCheck proxy_item(bool detected, bool net_ok, RunLanguage lang);
 
-}  // namespace qn
+}  // namespace qn::diagnostics

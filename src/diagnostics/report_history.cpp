@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace qn {
+namespace qn::diagnostics {
 namespace {
 
 constexpr std::array<std::string_view, 8> k_stages = {"gui",      "cli",      "check",     "verify",
@@ -49,4 +49,4 @@ nlohmann::json report_history(const nlohmann::json& settings) {
   return {{"last_failure", last_failure(settings)}, {"last_scope", last_scope(settings)}};
 }
 
-}  // namespace qn
+}  // namespace qn::diagnostics

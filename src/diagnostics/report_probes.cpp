@@ -10,7 +10,7 @@
 #include "install/provisioned_packages.hpp"
 #include "sources/package_files.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 namespace {
 
 constexpr Text k_components_title{"PowerShell / Authenticode", "PowerShell / Authenticode"};
@@ -64,7 +64,7 @@ std::optional<EnvCheck> cache_item(App& app, RunLanguage lang) {
     return std::nullopt;
   }
   EnvCheck item{.id = "cache", .title = lang.text(k_cache_title), .detail = {}, .status = k_status_ok};
-  auto verified = verify_package_file(package->path, arch);
+  auto verified = install::verify_package_file(package->path, arch);
   if (verified) {
     item.detail = fmt::format("{} v{}", verified->identity, verified->version);
   } else {
@@ -76,10 +76,10 @@ std::optional<EnvCheck> cache_item(App& app, RunLanguage lang) {
 
 ProvisioningAnswer probe_provisioning(bool admin) {
   if (!admin) return {};
-  auto versions = query_provisioned_versions();
+  auto versions = install::query_provisioned_versions();
   if (!versions) return ProvisioningAnswer{.state = "unknown", .version = std::nullopt};
   if (!*versions) return ProvisioningAnswer{.state = "absent", .version = std::nullopt};
   return ProvisioningAnswer{.state = "provisioned", .version = **versions};
 }
 
-}  // namespace qn
+}  // namespace qn::diagnostics

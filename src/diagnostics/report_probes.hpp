@@ -13,8 +13,10 @@
 #include "diagnostics/run_language.hpp"
 
 namespace qn {
-
 class App;
+}
+
+namespace qn::diagnostics {
 
 inline constexpr std::string_view k_components_script =
     "$ErrorActionPreference='Stop'; Import-Module Microsoft.PowerShell.Security; Get-Command "
@@ -41,4 +43,4 @@ struct ProvisioningAnswer {
 };
 ProvisioningAnswer probe_provisioning(bool admin);
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -2,8 +2,8 @@
 
 #include "core/ui_language.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 
 RunLanguage RunLanguage::current() { return RunLanguage{.english = ui_language_code() == "en"}; }
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -8,7 +8,7 @@
 
 #include "core/bilingual.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 
 struct RunLanguage {
   bool english = true;
@@ -25,4 +25,4 @@ struct RunLanguage {
   }
 };
 
-}  // namespace qn
+}  // namespace qn::diagnostics

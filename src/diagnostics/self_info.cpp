@@ -12,7 +12,7 @@
 #include "diagnostics/ascii_trim.hpp"
 #include "platform/process.hpp"
 
-namespace qn {
+namespace qn::diagnostics {
 namespace {
 
 namespace fs = std::filesystem;
@@ -79,4 +79,4 @@ InstallerSelfInfo read_installer_self_info(App& app) {
   return read_installer_self_info_at(app, executable ? std::optional<fs::path>(*executable) : std::nullopt);
 }
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -11,8 +11,10 @@
 #include "core/powershell_runner.hpp"
 
 namespace qn {
-
 class App;
+}
+
+namespace qn::diagnostics {
 
 struct InstallerSelfInfo {
   std::string_view kind = "unknown";       // setup, scheduled, portable, signed or unknown
@@ -35,4 +37,4 @@ std::string self_signature_script(const std::filesystem::path& executable);
 // "unknown".
 std::string_view read_signature_answer(const Result<ProcessOutput>& run);
 
-}  // namespace qn
+}  // namespace qn::diagnostics

@@ -18,11 +18,11 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-std::expected<OpenedResponse, sources::StreamFailure> open_response(sources::HttpClient& client,
-                                                                    const sources::HttpRequest& request,
+std::expected<OpenedResponse, net::StreamFailure> open_response(net::HttpClient& client,
+                                                                    const net::HttpRequest& request,
                                                                     DownloadState& state, const DownloadTimings& timings) {
   auto channel = std::make_shared<ChunkChannel>();
-  sources::StreamControl control;
+  net::StreamControl control;
   control.should_stop = [channel] { return channel->stop_requested(); };
   control.slice = timings.chunk_wait_slice;
   control.head_stall_limit = timings.stall_limit;
@@ -37,12 +37,12 @@ std::expected<OpenedResponse, sources::StreamFailure> open_response(sources::Htt
   return response;
 }
 
-AttemptOutcome send_failure_outcome(const sources::StreamFailure& failure, const DownloadState& state,
+AttemptOutcome send_failure_outcome(const net::StreamFailure& failure, const DownloadState& state,
                                     const DownloadTimings& timings) {
-  if (state.cancel.load() || failure.kind == sources::StreamFailureKind::stopped) {
+  if (state.cancel.load() || failure.kind == net::StreamFailureKind::stopped) {
     return AttemptOutcome::fatal(make_stop_error(state));
   }
-  if (failure.kind == sources::StreamFailureKind::stalled) return AttemptOutcome::retry(stalled_error(timings.stall_limit));
+  if (failure.kind == net::StreamFailureKind::stalled) return AttemptOutcome::retry(stalled_error(timings.stall_limit));
   return AttemptOutcome::retry(make_network_error(failure.text));
 }
 
@@ -70,7 +70,7 @@ void ChunkReceiver::let_go() {
 namespace {
 
 // Reads the next block into `block` (reusing its room); the read's failure text, if any.
-std::optional<std::string> read_block(sources::HttpStream& stream, std::string& block) {
+std::optional<std::string> read_block(net::HttpStream& stream, std::string& block) {
   std::optional<std::string> failure;
   block.resize_and_overwrite(k_body_block, [&](char* data, std::size_t size) -> std::size_t {
     try {  // nothing may leave this operation by an exception
@@ -101,7 +101,7 @@ ChunkMessage write_to_target(WriteTarget& target, std::string_view block) {
 
 }  // namespace
 
-void read_response_chunks(sources::HttpStream& stream, ChunkChannel& sender) {
+void read_response_chunks(net::HttpStream& stream, ChunkChannel& sender) {
   std::string block;
   for (;;) {
     // Each block is read straight into the message that carries it, or into the one buffer

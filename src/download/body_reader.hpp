@@ -20,20 +20,20 @@ inline constexpr std::size_t k_body_block = 262'144;
 
 // A response whose head is in and whose body is not being read yet.
 struct OpenedResponse {
-  sources::HttpHead head;
-  std::unique_ptr<sources::HttpStream> stream;
+  net::HttpHead head;
+  std::unique_ptr<net::HttpStream> stream;
   std::shared_ptr<ChunkChannel> channel;
 };
 
 // Sends the request and waits for the head in slices, stopping on `cancel` and giving up at
 // the stall limit.
-std::expected<OpenedResponse, sources::StreamFailure> open_response(sources::HttpClient& client,
-                                                                    const sources::HttpRequest& request,
+std::expected<OpenedResponse, net::StreamFailure> open_response(net::HttpClient& client,
+                                                                    const net::HttpRequest& request,
                                                                     DownloadState& state, const DownloadTimings& timings);
 
 // What a failed send means for the attempt: the stop error when `cancel` is set, otherwise a
 // retried NETWORK_ERROR (a stalled head reads as a stalled connection).
-AttemptOutcome send_failure_outcome(const sources::StreamFailure& failure, const DownloadState& state,
+AttemptOutcome send_failure_outcome(const net::StreamFailure& failure, const DownloadState& state,
                                     const DownloadTimings& timings);
 
 // The consumer's end. When it goes, the reader is told (its waiting send returns and its
@@ -64,7 +64,7 @@ ChunkReceiver spawn_body_reader(OpenedResponse response);
 
 // The reader thread's body: reads each block into a spare (or a new) 256 KiB buffer and sends
 // it, or writes it to the channel's target and sends the count.
-void read_response_chunks(sources::HttpStream& stream, ChunkChannel& sender);
+void read_response_chunks(net::HttpStream& stream, ChunkChannel& sender);
 
 // A block, none at the end of the body, or the attempt's failure: the stop error, a stall
 // (Retry), or a read error (Retry).

@@ -67,16 +67,16 @@ struct AttemptOutcome {
 struct RetryTracker;
 
 // One attempt over one connection; `fallback` is set after a multi-range refusal.
-using SingleStreamTransfer = std::function<AttemptOutcome(sources::HttpClient& client, const TransferSource& source,
+using SingleStreamTransfer = std::function<AttemptOutcome(net::HttpClient& client, const TransferSource& source,
                                                           const std::filesystem::path& package, RetryTracker& tracker,
                                                           bool fallback)>;
 // One attempt over up to `connections` ranged connections.
-using SegmentedTransfer = std::function<AttemptOutcome(sources::HttpClient& client, const TransferSource& source,
+using SegmentedTransfer = std::function<AttemptOutcome(net::HttpClient& client, const TransferSource& source,
                                                        const std::filesystem::path& package, RetryTracker& tracker,
                                                        std::uint32_t connections)>;
 // A back-off wait that ends early with the stop error.
 using Sleeper = std::function<Result<void>(DownloadState& state, std::chrono::milliseconds duration)>;
-using ClientSource = std::function<Result<sources::HttpClient*>(sources::ClientKind kind)>;
+using ClientSource = std::function<Result<net::HttpClient*>(net::ClientKind kind)>;
 using SourceLookup = std::function<Result<sources::SourceProbe>(std::string_view arch)>;
 using StoreLookup =
     std::function<Result<sources::StoreDownload>(std::string_view arch, std::optional<sources::StorePackagePick> pick)>;

@@ -30,7 +30,7 @@ bool is_visible_ascii(std::string_view text) {
   return true;
 }
 
-std::optional<std::uint64_t> parse_content_range(const sources::HttpHead& head, std::uint64_t offset) {
+std::optional<std::uint64_t> parse_content_range(const net::HttpHead& head, std::uint64_t offset) {
   const auto header = head.header("content-range");
   if (!header || !is_visible_ascii(*header)) return std::nullopt;
   std::string_view text = trim_ws(*header);
@@ -51,13 +51,13 @@ std::optional<std::uint64_t> parse_content_range(const sources::HttpHead& head, 
   return *total;
 }
 
-std::optional<std::uint64_t> parse_content_length(const sources::HttpHead& head) {
+std::optional<std::uint64_t> parse_content_length(const net::HttpHead& head) {
   const auto header = head.header("content-length");
   if (!header || !is_visible_ascii(*header)) return std::nullopt;
   return parse_u64(*header);
 }
 
-std::optional<std::string> response_etag(const sources::HttpHead& head) {
+std::optional<std::string> response_etag(const net::HttpHead& head) {
   const auto header = head.header("etag");
   if (!header || !is_visible_ascii(*header)) return std::nullopt;
   return std::string(trim_ws(*header));

@@ -35,7 +35,7 @@ Result<sources::StoreDownload> refresh_cancellably(DownloadCtx& ctx, const Store
 
 Result<std::uint64_t> download_with_retries(std::string_view url, const std::filesystem::path& package,
                                             DownloadCtx& ctx) {
-  auto client = QN_TRY(driver_client(ctx, sources::ClientKind::download));
+  auto client = QN_TRY(driver_client(ctx, net::ClientKind::download));
   RetryTracker tracker(ctx);
   DriverState driver;
   QN_TRY(ensure_not_stopped(ctx.state));
@@ -63,7 +63,7 @@ Result<std::uint64_t> download_with_retries(std::string_view url, const std::fil
 Result<std::uint64_t> download_from_store(const sources::StoreDownload& given, std::string_view arch,
                                           const StoreRefresh& refresh, const std::filesystem::path& package,
                                           DownloadCtx& ctx) {
-  auto client = QN_TRY(driver_client(ctx, sources::ClientKind::store_delivery));
+  auto client = QN_TRY(driver_client(ctx, net::ClientKind::store_delivery));
   RetryTracker tracker(ctx);
   DriverState driver;
   QN_TRY(ensure_not_stopped(ctx.state));

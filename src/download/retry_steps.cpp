@@ -20,13 +20,13 @@ constexpr Text k_store_changed{"微软商店分发链接或包版本已变更", 
 constexpr Text k_retry_summary{"已自动重试 {} 次。可续传数据：{} 字节。请检查网络或代理后重试。",
                                "Retried {} times. Resumable data: {} bytes. Check the network or proxy and retry."};
 
-AttemptOutcome run_single(DownloadCtx& ctx, sources::HttpClient& client, const TransferSource& source,
+AttemptOutcome run_single(DownloadCtx& ctx, net::HttpClient& client, const TransferSource& source,
                           const std::filesystem::path& package, RetryTracker& tracker, bool fallback) {
   if (ctx.seams.single_stream) return ctx.seams.single_stream(client, source, package, tracker, fallback);
   return download_single_stream(client, source, package, tracker, fallback);
 }
 
-AttemptOutcome run_segmented(DownloadCtx& ctx, sources::HttpClient& client, const TransferSource& source,
+AttemptOutcome run_segmented(DownloadCtx& ctx, net::HttpClient& client, const TransferSource& source,
                              const std::filesystem::path& package, RetryTracker& tracker, std::uint32_t connections) {
   if (ctx.seams.segmented) return ctx.seams.segmented(client, source, package, tracker, connections);
   return download_segmented(client, source, package, tracker, connections);
@@ -34,9 +34,9 @@ AttemptOutcome run_segmented(DownloadCtx& ctx, sources::HttpClient& client, cons
 
 }  // namespace
 
-Result<sources::HttpClient*> driver_client(const DownloadCtx& ctx, sources::ClientKind kind) {
+Result<net::HttpClient*> driver_client(const DownloadCtx& ctx, net::ClientKind kind) {
   if (ctx.seams.client) return ctx.seams.client(kind);
-  return sources::shared_client(kind);
+  return net::shared_client(kind);
 }
 
 Result<void> driver_sleep(DownloadCtx& ctx, std::chrono::milliseconds delay) {
@@ -44,7 +44,7 @@ Result<void> driver_sleep(DownloadCtx& ctx, std::chrono::milliseconds delay) {
   return sleep_cancellable(ctx.state, delay, ctx.timings.sleep_slice);
 }
 
-AttemptOutcome run_attempt(DownloadCtx& ctx, DriverKind kind, sources::HttpClient& client, const TransferSource& source,
+AttemptOutcome run_attempt(DownloadCtx& ctx, DriverKind kind, net::HttpClient& client, const TransferSource& source,
                            const std::filesystem::path& package, RetryTracker& tracker, DriverState& driver) {
   if (driver.single_stream) return run_single(ctx, client, source, package, tracker, false);
   AttemptOutcome outcome = run_segmented(ctx, client, source, package, tracker, driver.connections);

@@ -31,12 +31,12 @@ struct FailedAttempt {
 };
 
 // The seams with their real defaults.
-Result<sources::HttpClient*> driver_client(const DownloadCtx& ctx, sources::ClientKind kind);
+Result<net::HttpClient*> driver_client(const DownloadCtx& ctx, net::ClientKind kind);
 Result<void> driver_sleep(DownloadCtx& ctx, std::chrono::milliseconds delay);
 
 // The segmented transfer, with the switch to the single stream after a multi-range refusal;
 // the single stream once switched. A changed file is Restart (vendor CDN) or Expired (Store).
-AttemptOutcome run_attempt(DownloadCtx& ctx, DriverKind kind, sources::HttpClient& client, const TransferSource& source,
+AttemptOutcome run_attempt(DownloadCtx& ctx, DriverKind kind, net::HttpClient& client, const TransferSource& source,
                            const std::filesystem::path& package, RetryTracker& tracker, DriverState& driver);
 
 // Steps after a failed attempt, in this order: the stop check, the saved bytes, the reset of

@@ -38,7 +38,7 @@ bool clock_due(std::mutex& mutex, Clock::time_point& clock, std::chrono::millise
 }
 
 // The answer to a range request, judged before its body is read.
-std::optional<AttemptOutcome> judge_answer(const sources::HttpHead& head, const SegmentShared& shared,
+std::optional<AttemptOutcome> judge_answer(const net::HttpHead& head, const SegmentShared& shared,
                                            const TransferSource& source, std::uint64_t cursor) {
   const long status = head.status;
   if (source.is_store() && (status == 401 || status == 403)) return AttemptOutcome::expired(store_http_status_error(status));
@@ -76,11 +76,11 @@ void after_block(SegmentShared& shared, RetryTracker& tracker, std::uint64_t len
   }
 }
 
-RecordResult fetch_record(SegmentShared& shared, SegmentSlot& slot, sources::HttpClient& client,
+RecordResult fetch_record(SegmentShared& shared, SegmentSlot& slot, net::HttpClient& client,
                           const TransferSource& source, RetryTracker& tracker) {
   DownloadState& state = tracker.ctx.state;
   const DownloadTimings& timings = tracker.ctx.timings;
-  sources::HttpRequest request;
+  net::HttpRequest request;
   request.url = source.url();
   request.headers.emplace_back("Range", fmt::format("bytes={}-{}", slot.cursor.load(), slot.end - 1));
   if (shared.expected_etag) request.headers.emplace_back("If-Range", *shared.expected_etag);
@@ -171,7 +171,7 @@ platform::OsResult<void> persist_segments(const SegmentShared& shared) {
   return write_segments_meta(shared.segments_path, shared.size, shared.validator, segment_snapshot(shared));
 }
 
-std::optional<AttemptOutcome> run_segment_worker(SegmentShared& shared, sources::HttpClient& client,
+std::optional<AttemptOutcome> run_segment_worker(SegmentShared& shared, net::HttpClient& client,
                                                  const TransferSource& source, RetryTracker& tracker) {
   DownloadState& state = tracker.ctx.state;
   for (;;) {

@@ -62,7 +62,7 @@ platform::OsResult<void> persist_segments(const SegmentShared& shared);
 
 // Claims and fetches records until none is left (Done), another worker failed first (none),
 // or this worker fails (its outcome, after raising the abort flag).
-std::optional<AttemptOutcome> run_segment_worker(SegmentShared& shared, sources::HttpClient& client,
+std::optional<AttemptOutcome> run_segment_worker(SegmentShared& shared, net::HttpClient& client,
                                                  const TransferSource& source, RetryTracker& tracker);
 
 }  // namespace qn::download

@@ -52,17 +52,17 @@ std::expected<RangedFile, AttemptOutcome> probe_cdn(const std::string& url, cons
   return std::unexpected(AttemptOutcome::no_ranges());
 }
 
-std::expected<RangedFile, AttemptOutcome> probe_store(sources::HttpClient& client, const sources::StoreDownload& store,
+std::expected<RangedFile, AttemptOutcome> probe_store(net::HttpClient& client, const sources::StoreDownload& store,
                                                       const std::filesystem::path& package, RetryTracker& tracker) {
   if (store.size < k_parallel_min_size) return std::unexpected(AttemptOutcome::no_ranges());
   DownloadState& state = tracker.ctx.state;
-  sources::HttpRequest request;
+  net::HttpRequest request;
   request.url = store.url;
   request.headers.emplace_back("Range", "bytes=0-0");
   request.timeout = tracker.ctx.timings.store_probe_timeout;
   auto opened = open_response(client, request, state, tracker.ctx.timings);
   if (!opened) {
-    if (state.cancel.load() || opened.error().kind == sources::StreamFailureKind::stopped) {
+    if (state.cancel.load() || opened.error().kind == net::StreamFailureKind::stopped) {
       return std::unexpected(AttemptOutcome::fatal(make_stop_error(state)));
     }
     return retry_or_single(package, tracker, make_network_error(opened.error().text));
@@ -83,7 +83,7 @@ std::expected<RangedFile, AttemptOutcome> probe_store(sources::HttpClient& clien
 
 }  // namespace
 
-std::expected<RangedFile, AttemptOutcome> probe_ranged_file(sources::HttpClient& client, const TransferSource& source,
+std::expected<RangedFile, AttemptOutcome> probe_ranged_file(net::HttpClient& client, const TransferSource& source,
                                                             const std::filesystem::path& package, RetryTracker& tracker) {
   if (const auto* store = source.store()) return probe_store(client, *store, package, tracker);
   return probe_cdn(source.url(), package, tracker);

@@ -22,7 +22,7 @@ struct RangedFile {
 
 // The file, or the attempt's outcome: NoRanges, Retry (only while a segmented download is
 // under way), Expired or Fatal.
-std::expected<RangedFile, AttemptOutcome> probe_ranged_file(sources::HttpClient& client, const TransferSource& source,
+std::expected<RangedFile, AttemptOutcome> probe_ranged_file(net::HttpClient& client, const TransferSource& source,
                                                             const std::filesystem::path& package, RetryTracker& tracker);
 
 }  // namespace qn::download

@@ -71,7 +71,7 @@ bool all_finished(const std::vector<SegmentRecord>& records) {
 // Runs the workers on threads of their own and waits for all of them. A worker that cannot be
 // started ends as a retried failure, so the attempt still ends in order.
 std::vector<std::optional<AttemptOutcome>> run_workers(std::size_t active, SegmentShared& shared,
-                                                       sources::HttpClient& client, const TransferSource& source,
+                                                       net::HttpClient& client, const TransferSource& source,
                                                        RetryTracker& tracker) {
   std::vector<std::optional<AttemptOutcome>> outcomes(active);
   std::vector<std::thread> threads;
@@ -152,7 +152,7 @@ AttemptStep<void> finish_segments(const std::filesystem::path& package, const Tr
 }
 
 // The attempt's steps; the size of the finished package.
-AttemptStep<std::uint64_t> transfer_segmented(sources::HttpClient& client, const TransferSource& source,
+AttemptStep<std::uint64_t> transfer_segmented(net::HttpClient& client, const TransferSource& source,
                                               const std::filesystem::path& package, RetryTracker& tracker,
                                               std::uint32_t connections) {
   const CompanionPaths paths = companion_paths(package);
@@ -184,7 +184,7 @@ SegmentCounts segment_counts(std::uint64_t size, std::uint32_t connections) {
           .segments = std::max(wanted, std::min(blocks_of(size, k_bytes_per_segment), k_max_segment_count))};
 }
 
-AttemptOutcome download_segmented(sources::HttpClient& client, const TransferSource& source,
+AttemptOutcome download_segmented(net::HttpClient& client, const TransferSource& source,
                                   const std::filesystem::path& package, RetryTracker& tracker, std::uint32_t connections) {
   auto size = transfer_segmented(client, source, package, tracker, connections);
   if (!size) return std::move(size).error();

@@ -21,7 +21,7 @@ SegmentCounts segment_counts(std::uint64_t size, std::uint32_t connections);
 
 // NoRanges before any file is changed when the server does not serve ranges of one stable
 // file; Done once the package is finalised; otherwise the first worker failure or Retry.
-AttemptOutcome download_segmented(sources::HttpClient& client, const TransferSource& source,
+AttemptOutcome download_segmented(net::HttpClient& client, const TransferSource& source,
                                   const std::filesystem::path& package, RetryTracker& tracker, std::uint32_t connections);
 
 }  // namespace qn::download

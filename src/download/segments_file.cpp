@@ -7,13 +7,13 @@
 
 #include "core/try.hpp"
 #include "download/companion_temp.hpp"
-#include "json/strict_reader.hpp"
+#include "strict_json/strict_reader.hpp"
 
 namespace qn::download {
 namespace {
 
-using sources::JsonKind;
-using sources::JsonStrictReader;
+using strict_json::JsonKind;
+using strict_json::JsonStrictReader;
 
 // Each reader answers false on any fault; the reader is then abandoned.
 bool read_u64(JsonStrictReader& reader, std::uint64_t& out) {

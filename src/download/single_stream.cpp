@@ -78,9 +78,9 @@ std::expected<ResumePoint, AttemptOutcome> find_resume_point(const CompanionPath
   return point;
 }
 
-sources::HttpRequest download_request(const TransferSource& source, std::uint64_t offset,
+net::HttpRequest download_request(const TransferSource& source, std::uint64_t offset,
                                       const std::optional<std::string>& validator) {
-  sources::HttpRequest request;
+  net::HttpRequest request;
   request.url = source.url();
   if (offset != 0) {
     request.headers.emplace_back("Range", fmt::format("bytes={}-", offset));
@@ -94,7 +94,7 @@ bool is_store_refusal(const TransferSource& source, long status) {
 }
 
 // Whether a ranged answer continues the saved bytes; its total when it does.
-std::optional<std::uint64_t> continued_total(const sources::HttpHead& head, const TransferSource& source,
+std::optional<std::uint64_t> continued_total(const net::HttpHead& head, const TransferSource& source,
                                              const ResumePoint& point) {
   const auto total = parse_content_range(head, point.offset);
   if (!total) return std::nullopt;
@@ -116,7 +116,7 @@ void drop_cached_answers(const TransferSource& source) {
 }
 
 // The expected size of a whole-file (200) answer.
-std::expected<std::uint64_t, AttemptOutcome> whole_file_size(const sources::HttpHead& head, const TransferSource& source) {
+std::expected<std::uint64_t, AttemptOutcome> whole_file_size(const net::HttpHead& head, const TransferSource& source) {
   const auto length = parse_content_length(head);
   if (const auto* store = source.store()) {
     if (!length) return store->size;
@@ -150,7 +150,7 @@ struct AcceptedAnswer {
 };
 
 // Sends the GET for the bytes from `offset` on; a Store refusal means its address expired.
-AttemptStep<OpenedResponse> send_request(sources::HttpClient& client, const TransferSource& source, std::uint64_t offset,
+AttemptStep<OpenedResponse> send_request(net::HttpClient& client, const TransferSource& source, std::uint64_t offset,
                                          const std::optional<std::string>& validator, const DownloadCtx& ctx) {
   auto opened = open_response(client, download_request(source, offset, validator), ctx.state, ctx.timings);
   if (!opened) return std::unexpected(send_failure_outcome(opened.error(), ctx.state, ctx.timings));
@@ -162,7 +162,7 @@ AttemptStep<OpenedResponse> send_request(sources::HttpClient& client, const Tran
 
 // The saved bytes are unusable: the cached answers that led to them go, and the file is asked
 // for again from its first byte.
-AttemptStep<OpenedResponse> request_from_start(sources::HttpClient& client, const TransferSource& source,
+AttemptStep<OpenedResponse> request_from_start(net::HttpClient& client, const TransferSource& source,
                                                const DownloadCtx& ctx) {
   drop_cached_answers(source);
   QN_TRY(ensure_attempt_not_stopped(ctx.state));
@@ -183,7 +183,7 @@ AttemptStep<AcceptedAnswer> accept_whole_file(OpenedResponse opened, const Trans
 
 // Asks for the rest of the file and decides whether the answer continues the saved bytes; a
 // resume the server does not confirm starts the file over.
-AttemptStep<AcceptedAnswer> request_file(sources::HttpClient& client, const TransferSource& source,
+AttemptStep<AcceptedAnswer> request_file(net::HttpClient& client, const TransferSource& source,
                                          const ResumePoint& point, const DownloadCtx& ctx) {
   OpenedResponse opened = QN_TRY(send_request(client, source, point.offset, point.validator, ctx));
   if (point.offset != 0) {
@@ -297,7 +297,7 @@ AttemptStep<void> complete_part_file(platform::File& part, WriteBehind& behind, 
 }
 
 // The attempt's steps; the bytes of the finished package.
-AttemptStep<std::uint64_t> transfer_single_stream(sources::HttpClient& client, const TransferSource& source,
+AttemptStep<std::uint64_t> transfer_single_stream(net::HttpClient& client, const TransferSource& source,
                                                   const std::filesystem::path& package, RetryTracker& tracker,
                                                   bool fallback) {
   DownloadCtx& ctx = tracker.ctx;
@@ -326,7 +326,7 @@ AttemptStep<std::uint64_t> transfer_single_stream(sources::HttpClient& client, c
 
 }  // namespace
 
-AttemptOutcome download_single_stream(sources::HttpClient& client, const TransferSource& source,
+AttemptOutcome download_single_stream(net::HttpClient& client, const TransferSource& source,
                                       const std::filesystem::path& package, RetryTracker& tracker, bool fallback) {
   auto done = transfer_single_stream(client, source, package, tracker, fallback);
   if (!done) return std::move(done).error();

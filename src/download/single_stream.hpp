@@ -10,7 +10,7 @@ namespace qn::download {
 
 // Done with the size, or Fatal, Retry or Expired with the error. A resume the server does not
 // confirm is not an error: the file starts over from byte 0 in the same attempt.
-AttemptOutcome download_single_stream(sources::HttpClient& client, const TransferSource& source,
+AttemptOutcome download_single_stream(net::HttpClient& client, const TransferSource& source,
                                       const std::filesystem::path& package, RetryTracker& tracker, bool fallback);
 
 }  // namespace qn::download

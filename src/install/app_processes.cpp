@@ -7,7 +7,7 @@
 #include "install/served_package.hpp"
 #include "platform/process_snapshot.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 // The idle process, System and the kernel's own entries have no image worth reading.
@@ -49,4 +49,4 @@ RunningState count_running_app() {
   return *count == 0 ? RunningState::not_running : RunningState::running;
 }
 
-}  // namespace qn
+}  // namespace qn::install

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace qn {
+namespace qn::install {
 
 enum class RunningState { not_running, running, undetermined };
 
@@ -19,4 +19,4 @@ RunningState count_running_app();
 inline constexpr std::string_view k_count_app_processes_script =
     "@(Get-Process -ErrorAction SilentlyContinue | Where-Object { $_.Path -like '*\\WindowsApps\\Ostrel.Pavik_*' }).Count";
 
-}  // namespace qn
+}  // namespace qn::install

@@ -6,7 +6,7 @@
 #include "install/served_package.hpp"
 #include "platform/registry.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 bool names_the_package(std::string_view subkey) {
@@ -37,4 +37,4 @@ RepositoryScan scan_appmodel_repository() {
   return RepositoryScan{RepositoryScan::Kind::newest, std::move(*newest)};
 }
 
-}  // namespace qn
+}  // namespace qn::install

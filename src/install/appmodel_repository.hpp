@@ -3,7 +3,7 @@
 // account, read without starting PowerShell.
 #include <string>
 
-namespace qn {
+namespace qn::install {
 
 struct RepositoryScan {
   enum class Kind { newest, absent, undetermined };
@@ -15,4 +15,4 @@ struct RepositoryScan {
 
 RepositoryScan scan_appmodel_repository();
 
-}  // namespace qn
+}  // namespace qn::install

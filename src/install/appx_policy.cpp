@@ -5,7 +5,7 @@
 #include "install/registry_dword.hpp"
 #include "platform/registry.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 constexpr Text k_blocked_message{"组织策略已禁用旁加载", "Sideloading is disabled by organization policy"};
@@ -49,4 +49,4 @@ Result<void> enable_sideloading() {
   return {};
 }
 
-}  // namespace qn
+}  // namespace qn::install

@@ -8,7 +8,7 @@
 #include "core/cmd_error.hpp"
 #include "install/service_state.hpp"
 
-namespace qn {
+namespace qn::install {
 
 struct AppxPolicyState {
   std::optional<std::uint32_t> gpo;  // Group Policy AllowAllTrustedApps
@@ -34,4 +34,4 @@ Result<void> check_sideload_policy();
 // forbidding policy.
 Result<void> enable_sideloading();
 
-}  // namespace qn
+}  // namespace qn::install

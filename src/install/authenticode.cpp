@@ -11,7 +11,7 @@
 #include "core/try.hpp"
 #include "core/utf8.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 constexpr Text k_component_message{"系统数字签名校验组件加载失败", "System signature verification component failed to load"};
@@ -112,4 +112,4 @@ CmdError verify_component_error(std::string_view detail, bool english) {
                   fmt::format(fmt::runtime(in(k_component_hint, english)), shortened)};
 }
 
-}  // namespace qn
+}  // namespace qn::install

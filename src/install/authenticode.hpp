@@ -7,7 +7,7 @@
 
 #include "core/cmd_error.hpp"
 
-namespace qn {
+namespace qn::install {
 
 // One line of JSON printed by the signature script. A missing member is the empty text, and
 // so is a null Subject or Issuer.
@@ -36,4 +36,4 @@ Result<SigInfo> check_authenticode(const std::filesystem::path& package, bool en
 // script's own words on one line, cut to 220 characters.
 CmdError verify_component_error(std::string_view detail, bool english);
 
-}  // namespace qn
+}  // namespace qn::install

@@ -5,7 +5,7 @@
 #include "install/decimal_u32.hpp"
 #include "platform/registry.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 constexpr Text k_old_build_message{"Windows 系统版本过低", "Windows version is too old"};
@@ -28,4 +28,4 @@ Result<void> require_supported_build() {
                                   pick_format(k_old_build_hint, build, k_lowest_supported_build)});
 }
 
-}  // namespace qn
+}  // namespace qn::install

@@ -5,7 +5,7 @@
 
 #include "core/cmd_error.hpp"
 
-namespace qn {
+namespace qn::install {
 
 // Windows 10 version 2004.
 inline constexpr std::uint32_t k_lowest_supported_build = 19041;
@@ -14,4 +14,4 @@ inline constexpr std::string_view k_windows_version_key = "SOFTWARE\\Microsoft\\
 // UNSUPPORTED_OS_BUILD for builds 1 to 19040. A build that cannot be read never blocks.
 Result<void> require_supported_build();
 
-}  // namespace qn
+}  // namespace qn::install

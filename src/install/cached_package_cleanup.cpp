@@ -9,7 +9,7 @@
 #include "platform/file_moves.hpp"
 #include "platform/os_error.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,4 +39,4 @@ void cleanup_cached_package(App& app, const fs::path& package, bool external_loc
   for (std::string_view extension : k_kept_companion_extensions) remove_logged(app, companion(package, extension));
 }
 
-}  // namespace qn
+}  // namespace qn::install

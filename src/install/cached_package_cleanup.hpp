@@ -7,8 +7,10 @@
 #include <string_view>
 
 namespace qn {
-
 class App;
+}
+
+namespace qn::install {
 
 // Removed after every installation of a cached download, in this order.
 inline constexpr std::array<std::string_view, 3> k_partial_extensions = {"part", "part.etag", "segments.json"};
@@ -19,4 +21,4 @@ inline constexpr std::array<std::string_view, 2> k_kept_companion_extensions = {
 // other failure is logged and the next file is tried. Never fails.
 void cleanup_cached_package(App& app, const std::filesystem::path& package, bool external_local);
 
-}  // namespace qn
+}  // namespace qn::install

@@ -16,7 +16,7 @@
 #include "platform/file.hpp"
 #include "platform/os_error.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 constexpr Text k_unreadable{"无法读取安装包校验文件", "Unable to read package checksum file"};
@@ -103,4 +103,4 @@ Result<void> check_checksum_sidecar(const std::filesystem::path& package) {
   return {};
 }
 
-}  // namespace qn
+}  // namespace qn::install

@@ -5,7 +5,7 @@
 
 #include "core/cmd_error.hpp"
 
-namespace qn {
+namespace qn::install {
 
 std::filesystem::path checksum_sidecar_path(const std::filesystem::path& package);
 
@@ -15,4 +15,4 @@ std::filesystem::path checksum_sidecar_path(const std::filesystem::path& package
 // folder stands there, HASH_MISMATCH for a malformed record or a different digest.
 Result<void> check_checksum_sidecar(const std::filesystem::path& package);
 
-}  // namespace qn
+}  // namespace qn::install

@@ -1,6 +1,6 @@
 #include "install/decimal_u32.hpp"
 
-namespace qn {
+namespace qn::install {
 
 std::optional<std::uint32_t> parse_u32_decimal(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
@@ -14,4 +14,4 @@ std::optional<std::uint32_t> parse_u32_decimal(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-}  // namespace qn
+}  // namespace qn::install

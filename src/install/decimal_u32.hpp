@@ -4,10 +4,10 @@
 #include <optional>
 #include <string_view>
 
-namespace qn {
+namespace qn::install {
 
 // Decimal digits with at most one leading +, nothing else, at most 4294967295. The caller
 // trims first where blanks are allowed.
 std::optional<std::uint32_t> parse_u32_decimal(std::string_view text);
 
-}  // namespace qn
+}  // namespace qn::install

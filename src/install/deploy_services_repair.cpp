@@ -16,7 +16,7 @@
 #include "platform/process.hpp"
 #include "platform/registry.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 constexpr std::array<std::string_view, 2> k_deploy_services = {"AppXSvc", "ClipSVC"};
@@ -86,4 +86,4 @@ Result<void> repair_deploy_services(App& app, bool allow_repair) {
   return {};
 }
 
-}  // namespace qn
+}  // namespace qn::install

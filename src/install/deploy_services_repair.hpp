@@ -3,8 +3,10 @@
 #include "core/cmd_error.hpp"
 
 namespace qn {
-
 class App;
+}
+
+namespace qn::install {
 
 // POLICY_BLOCKED under a Group Policy ban; REPAIR_REQUIRED when a service is disabled and
 // repairs are not allowed; otherwise sets each disabled service back to manual start and
@@ -14,4 +16,4 @@ Result<void> repair_deploy_services(App& app, bool allow_repair);
 // The question put to the user before any system change (services, sideloading) is made.
 CmdError repair_required_error();
 
-}  // namespace qn
+}  // namespace qn::install

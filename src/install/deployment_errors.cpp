@@ -11,7 +11,7 @@
 #include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 // What is searched for in the upper-cased text and the code it gives.
@@ -135,4 +135,4 @@ CmdError map_deploy_error(std::string_view error_text) {
                               unknown_failure_detail(error_text))};
 }
 
-}  // namespace qn
+}  // namespace qn::install

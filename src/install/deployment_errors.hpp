@@ -5,7 +5,7 @@
 
 #include "core/cmd_error.hpp"
 
-namespace qn {
+namespace qn::install {
 
 // The code of "a newer version is already installed"; the update pre-check and the
 // provisioned-version comparison pass it as the whole text to get that record.
@@ -15,4 +15,4 @@ inline constexpr std::string_view k_newer_version_installed = "0x80073D06";
 // 400 characters in the hint.
 CmdError map_deploy_error(std::string_view error_text);
 
-}  // namespace qn
+}  // namespace qn::install

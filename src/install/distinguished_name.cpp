@@ -4,7 +4,7 @@
 
 #include "core/text_util.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 constexpr std::string_view k_common_name_prefix = "CN=";
@@ -35,4 +35,4 @@ std::string extract_common_name(std::string_view name) {
   return std::string(name);
 }
 
-}  // namespace qn
+}  // namespace qn::install

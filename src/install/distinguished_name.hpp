@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace qn {
+namespace qn::install {
 
 // True when a part of the name, trimmed of white space at both ends, equals `wanted`,
 // ignoring the case of ASCII letters.
@@ -14,4 +14,4 @@ bool dn_has_rdn(std::string_view name, std::string_view wanted);
 // the whole name unchanged when no part does.
 std::string extract_common_name(std::string_view name);
 
-}  // namespace qn
+}  // namespace qn::install

@@ -10,7 +10,7 @@
 #include "install/windows_command_line.hpp"
 #include "platform/process.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 constexpr Text k_no_executable{"无法定位程序路径", "Unable to locate installer executable"};
@@ -51,4 +51,4 @@ Result<void> relaunch_program_elevated(const std::filesystem::path& program, con
 }
 
 }  // namespace detail
-}  // namespace qn
+}  // namespace qn::install

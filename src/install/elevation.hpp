@@ -9,7 +9,7 @@
 
 #include "core/cmd_error.hpp"
 
-namespace qn {
+namespace qn::install {
 
 // ERROR_CANCELLED: what the script exits with when the prompt was refused or the start failed.
 inline constexpr std::uint32_t k_elevation_cancelled_exit = 1223;
@@ -27,4 +27,4 @@ namespace detail {
 Result<void> relaunch_program_elevated(const std::filesystem::path& program, const std::vector<std::string>& args);
 }  // namespace detail
 
-}  // namespace qn
+}  // namespace qn::install

@@ -13,7 +13,7 @@
 #include "install/install_flow.hpp"
 #include "platform/system_facts.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 CmdError machine_confirmation_required_error() {
@@ -79,4 +79,4 @@ Result<InstallOutcome> install_package(App& app, const InstallPackageArgs& args)
   return InstallOutcome{result->version, scope == InstallScope::machine, result->already_current};
 }
 
-}  // namespace qn
+}  // namespace qn::install

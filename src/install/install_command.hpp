@@ -9,8 +9,10 @@
 #include "core/cmd_error.hpp"
 
 namespace qn {
-
 class App;
+}
+
+namespace qn::install {
 
 struct InstallPackageArgs {
   bool force_shutdown = false;
@@ -33,4 +35,4 @@ nlohmann::ordered_json install_outcome_json(const InstallOutcome& outcome);
 // Runs on the blocking pool.
 Result<InstallOutcome> install_package(App& app, const InstallPackageArgs& args);
 
-}  // namespace qn
+}  // namespace qn::install

@@ -27,7 +27,7 @@
 #include "platform/system_facts.hpp"
 #include "sources/package_files.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 namespace fs = std::filesystem;
@@ -216,4 +216,4 @@ Result<FlowResult> install_package_flow(App& app, InstallPermissions permissions
   return register_step(app, choice, run);
 }
 
-}  // namespace qn
+}  // namespace qn::install

@@ -12,8 +12,10 @@
 #include "install/installed_version.hpp"
 
 namespace qn {
-
 class App;
+}
+
+namespace qn::install {
 
 enum class InstallScope : std::uint8_t {
   default_scope = 0,  // the wizard's ordinary install: per user
@@ -58,4 +60,4 @@ Result<FlowResult> install_package_flow(App& app, InstallPermissions permissions
 Result<bool> precheck_update_target(const std::optional<std::string>& registered, std::string_view package_version,
                                     bool interactive_default, const std::optional<std::string>& expected_version);
 
-}  // namespace qn
+}  // namespace qn::install

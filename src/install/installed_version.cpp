@@ -13,7 +13,7 @@
 #include "core/window_flags.hpp"
 #include "platform/file.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 namespace fs = std::filesystem;
@@ -45,4 +45,4 @@ void record_installed_version(App& app, const fs::path& package, bool external_l
                                   etag ? fmt::format("Some({})", debug_quote(*etag)) : std::string("None")));
 }
 
-}  // namespace qn
+}  // namespace qn::install

@@ -4,12 +4,14 @@
 #include <string_view>
 
 namespace qn {
-
 class App;
+}
+
+namespace qn::install {
 
 // Stores installed_version and installed_etag (the trimmed etag companion of a cached
 // download, else null) and, outside automatic runs, the history entry. Never fails.
 void record_installed_version(App& app, const std::filesystem::path& package, bool external_local,
                               std::string_view version);
 
-}  // namespace qn
+}  // namespace qn::install

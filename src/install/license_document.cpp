@@ -5,7 +5,7 @@
 #include <limits>
 #include <memory>
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 constexpr std::string_view k_root_name = "License";
@@ -84,4 +84,4 @@ bool is_license_document(std::string_view bytes) {
   return scan.root_seen && scan.depth == 0;
 }
 
-}  // namespace qn
+}  // namespace qn::install

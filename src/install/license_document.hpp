@@ -3,10 +3,10 @@
 // single root element is `License` (any namespace prefix), with no document type.
 #include <string_view>
 
-namespace qn {
+namespace qn::install {
 
 // The document is never turned into a structure: it is read event by event and stored as
 // received once it passes.
 bool is_license_document(std::string_view bytes);
 
-}  // namespace qn
+}  // namespace qn::install

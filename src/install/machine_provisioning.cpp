@@ -20,7 +20,7 @@
 #include "platform/os_error.hpp"
 #include "platform/temporary_file.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 namespace fs = std::filesystem;
@@ -146,4 +146,4 @@ Result<ProvisionOutcome> provision_for_machine(App& app, const MachineProvisioni
   return confirm_provisioned(verified.version);
 }
 
-}  // namespace qn
+}  // namespace qn::install

@@ -10,8 +10,10 @@
 #include "platform/temporary_file.hpp"
 
 namespace qn {
-
 class App;
+}
+
+namespace qn::install {
 
 struct MachineProvisioning {
   std::filesystem::path package;
@@ -48,4 +50,4 @@ CmdError stage_failed_error(std::string system_error_text);
 // PACKAGE_VERSION_CHANGED: the verified package is not the version an update check announced.
 CmdError package_version_changed_error();
 
-}  // namespace qn
+}  // namespace qn::install

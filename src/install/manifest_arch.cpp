@@ -2,7 +2,7 @@
 
 #include "core/text_util.hpp"
 
-namespace qn {
+namespace qn::install {
 
 bool arch_matches_manifest(std::string_view manifest_arch, std::string_view expected) {
   const std::string_view value = trim_ws(manifest_arch);
@@ -12,4 +12,4 @@ bool arch_matches_manifest(std::string_view manifest_arch, std::string_view expe
   return false;
 }
 
-}  // namespace qn
+}  // namespace qn::install

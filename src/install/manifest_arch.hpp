@@ -2,7 +2,7 @@
 // Whether a package's processor architecture suits the architecture the caller expects.
 #include <string_view>
 
-namespace qn {
+namespace qn::install {
 
 // `expected` is an architecture name as parse_arch or detect_cpu_arch give it: x64 or x86_64
 // demand an x64 package, arm64 or aarch64 an arm64 one (compared exactly); any other name
@@ -10,4 +10,4 @@ namespace qn {
 // passes everywhere.
 bool arch_matches_manifest(std::string_view manifest_arch, std::string_view expected);
 
-}  // namespace qn
+}  // namespace qn::install

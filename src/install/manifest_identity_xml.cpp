@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 constexpr std::string_view k_identity_tag = "Identity";
@@ -154,4 +154,4 @@ std::expected<ManifestIdentity, IdentityXmlFailure> parse_manifest_identity(std:
   return std::unexpected(classify_failure(search, text));
 }
 
-}  // namespace qn
+}  // namespace qn::install

@@ -5,7 +5,7 @@
 
 #include "install/manifest_reader.hpp"
 
-namespace qn {
+namespace qn::install {
 
 enum class IdentityXmlFailure {
   not_found,          // the document ended without an Identity tag
@@ -17,4 +17,4 @@ enum class IdentityXmlFailure {
 // its internal subset is read, so no entity a manifest declares is ever expanded.
 std::expected<ManifestIdentity, IdentityXmlFailure> parse_manifest_identity(std::string_view text);
 
-}  // namespace qn
+}  // namespace qn::install

@@ -11,7 +11,7 @@
 #include "platform/file.hpp"
 #include "platform/os_error.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 constexpr std::string_view k_manifest_entry = "AppxManifest.xml";
@@ -136,4 +136,4 @@ Result<ManifestIdentity> read_msix_manifest(const std::filesystem::path& path) {
   return identity;
 }
 
-}  // namespace qn
+}  // namespace qn::install

@@ -8,7 +8,7 @@
 
 #include "core/cmd_error.hpp"
 
-namespace qn {
+namespace qn::install {
 
 // Each member is the value of one attribute of the manifest's Identity element (normalised
 // and with its references resolved as XML prescribes), or empty when the attribute is absent.
@@ -36,4 +36,4 @@ CmdError package_not_regular_error();
 // zeros allowed), each at most 65535. Blanks, signs and empty parts make it false.
 bool is_dotted_version(std::string_view text);
 
-}  // namespace qn
+}  // namespace qn::install

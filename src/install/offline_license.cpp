@@ -17,7 +17,7 @@
 #include "platform/temporary_file.hpp"
 #include "sources/package_files.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 constexpr Text k_bad_license{"授权文件格式异常", "Invalid license document"};
@@ -31,16 +31,16 @@ CmdError bad_license() { return CmdError{"BAD_LICENSE", std::string(pick(k_bad_l
 
 // At most one byte past the limit, so that a larger document is told without reading it all.
 Result<std::string> download_license_text() {
-  auto client = QN_TRY(sources::shared_client(sources::ClientKind::download));
+  auto client = QN_TRY(net::shared_client(net::ClientKind::download));
 
-  sources::HttpRequest request;
+  net::HttpRequest request;
   request.url = sources::cdn_license_url();
   request.timeout = k_request_limit;
-  auto stream = client->open(request, sources::StreamControl{});
+  auto stream = client->open(request, net::StreamControl{});
   if (!stream) return std::unexpected(cdn_network_error(stream.error().text));
   const long status = (*stream)->head().status;
   if (status >= 400) {
-    return std::unexpected(cdn_network_error(fmt::format("request to {} failed: HTTP {}", sources::k_vendor_cdn_host, status)));
+    return std::unexpected(cdn_network_error(fmt::format("request to {} failed: HTTP {}", net::k_vendor_cdn_host, status)));
   }
 
   std::string body;
@@ -80,4 +80,4 @@ CmdError file_write_error(std::string system_error_text) {
   return CmdError{"IO_ERROR", std::string(pick(k_file_write)), std::move(system_error_text)};
 }
 
-}  // namespace qn
+}  // namespace qn::install

@@ -7,7 +7,7 @@
 
 #include "core/cmd_error.hpp"
 
-namespace qn {
+namespace qn::install {
 
 // The largest document accepted (1 MiB); one byte more is read to tell a larger one.
 inline constexpr std::uint64_t k_license_size_limit = 1'048'576;
@@ -24,4 +24,4 @@ CmdError dir_create_error(std::string system_error_text);
 // IO_ERROR "Failed to write file" with the system's text of the failure.
 CmdError file_write_error(std::string system_error_text);
 
-}  // namespace qn
+}  // namespace qn::install

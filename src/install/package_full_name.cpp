@@ -6,7 +6,7 @@
 #include "install/manifest_reader.hpp"
 #include "install/served_package.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
@@ -32,4 +32,4 @@ std::optional<std::string> parse_package_full_name(std::string_view text) {
   return std::string(version);
 }
 
-}  // namespace qn
+}  // namespace qn::install

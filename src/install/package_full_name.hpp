@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace qn {
+namespace qn::install {
 
 // The version of a full name of the served app's package; nothing for any other text.
 std::optional<std::string> parse_package_full_name(std::string_view text);
 
-}  // namespace qn
+}  // namespace qn::install

@@ -20,7 +20,7 @@
 #include "platform/file.hpp"
 #include "platform/os_error.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 constexpr Text k_unreadable{"无法读取安装包", "Unable to read package file"};
@@ -148,4 +148,4 @@ nlohmann::ordered_json verified_package_reply(const VerifiedPackage& package) {
   return reply;
 }
 
-}  // namespace qn
+}  // namespace qn::install

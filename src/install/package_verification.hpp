@@ -12,7 +12,7 @@
 
 #include "core/cmd_error.hpp"
 
-namespace qn {
+namespace qn::install {
 
 inline constexpr std::string_view k_expected_publisher_id = "7C2E9A41-D5B8-4F63-A0E2-19B4C7F3D6A8";
 inline constexpr std::string_view k_expected_publisher_part = "CN=7C2E9A41-D5B8-4F63-A0E2-19B4C7F3D6A8";
@@ -43,4 +43,4 @@ nlohmann::json serialize_package_identity(const VerifiedPackage& package);
 // The record in declaration order, as the verify_package command replies with it.
 nlohmann::ordered_json verified_package_reply(const VerifiedPackage& package);
 
-}  // namespace qn
+}  // namespace qn::install

@@ -4,7 +4,7 @@
 
 #include "core/app_handle.hpp"
 
-namespace qn {
+namespace qn::install {
 
 nlohmann::ordered_json step_progress_json(const StepProgress& step) {
   nlohmann::ordered_json value = nlohmann::ordered_json::object();
@@ -42,4 +42,4 @@ void emit_install_step(App& app, const InstallStep& step) {
   }
 }
 
-}  // namespace qn
+}  // namespace qn::install

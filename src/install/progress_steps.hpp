@@ -10,8 +10,10 @@
 #include "core/bilingual.hpp"
 
 namespace qn {
-
 class App;
+}
+
+namespace qn::install {
 
 inline constexpr std::string_view k_install_progress_event = "install-progress";
 inline constexpr std::string_view k_uninstall_progress_event = "uninstall-progress";
@@ -61,4 +63,4 @@ inline constexpr InstallStep k_step_complete{3, false, {"安装完成", "Install
 // Emits the step with its text picked now, so a language change shows from the next step on.
 void emit_install_step(App& app, const InstallStep& step);
 
-}  // namespace qn
+}  // namespace qn::install

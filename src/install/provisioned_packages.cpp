@@ -14,7 +14,7 @@
 #include "install/manifest_reader.hpp"
 #include "install/sideloading_retry.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 CmdError provision_check_error() {
@@ -93,4 +93,4 @@ Result<void> provision_with_retry(App& app, bool allow_repair, const std::filesy
   return add_provisioned_package(package, license);
 }
 
-}  // namespace qn
+}  // namespace qn::install

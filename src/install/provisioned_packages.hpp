@@ -10,8 +10,10 @@
 #include "core/powershell_runner.hpp"
 
 namespace qn {
-
 class App;
+}
+
+namespace qn::install {
 
 // Lists the provisioned versions of the served app, one per line, or ABSENT.
 inline constexpr std::string_view k_query_provisioned_script =
@@ -43,4 +45,4 @@ Result<void> add_provisioned_package(const std::filesystem::path& package, const
 Result<void> provision_with_retry(App& app, bool allow_repair, const std::filesystem::path& package,
                                   const std::filesystem::path& license);
 
-}  // namespace qn
+}  // namespace qn::install

@@ -10,7 +10,7 @@
 #include "install/package_full_name.hpp"
 #include "install/served_package.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 constexpr Text k_unknown_message{"暂时无法读取本机安装状态", "Could not read the local installation status"};
@@ -45,4 +45,4 @@ Result<std::optional<std::string>> query_registration() {
   return std::optional<std::string>(std::move(*version));
 }
 
-}  // namespace qn
+}  // namespace qn::install

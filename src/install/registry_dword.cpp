@@ -1,6 +1,6 @@
 #include "install/registry_dword.hpp"
 
-namespace qn {
+namespace qn::install {
 
 std::optional<std::uint32_t> dword_of(const platform::RegValue& value) {
   if (value.bytes.size() != 4) return std::nullopt;
@@ -16,4 +16,4 @@ std::optional<std::uint32_t> read_optional_dword(platform::Hive hive, std::strin
   return dword_of(*value);
 }
 
-}  // namespace qn
+}  // namespace qn::install

@@ -6,7 +6,7 @@
 
 #include "platform/registry.hpp"
 
-namespace qn {
+namespace qn::install {
 
 // The value when it is a REG_DWORD (little-endian) or REG_DWORD_BIG_ENDIAN of exactly four
 // bytes; nothing for a missing key or value, another type or another length.
@@ -15,4 +15,4 @@ std::optional<std::uint32_t> read_optional_dword(platform::Hive hive, std::strin
 // The same rule applied to a value already read.
 std::optional<std::uint32_t> dword_of(const platform::RegValue& value);
 
-}  // namespace qn
+}  // namespace qn::install

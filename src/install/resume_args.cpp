@@ -7,7 +7,7 @@
 #include "core/try.hpp"
 #include "platform/env.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 bool installs(ResumeAction action) { return action == ResumeAction::install || action == ResumeAction::install_force; }
@@ -70,4 +70,4 @@ Result<std::vector<std::string>> collect_resume_args(App& app, ResumeAction acti
   return build_resume_args(input);
 }
 
-}  // namespace qn
+}  // namespace qn::install

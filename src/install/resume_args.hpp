@@ -9,8 +9,10 @@
 #include "core/cmd_error.hpp"
 
 namespace qn {
-
 class App;
+}
+
+namespace qn::install {
 
 enum class ResumeAction { install, install_force, uninstall, uninstall_data };
 
@@ -40,4 +42,4 @@ std::vector<std::string> build_resume_args(const ResumeArgsInput& input);
 Result<std::vector<std::string>> collect_resume_args(App& app, ResumeAction action,
                                                      std::optional<std::string> expected_update, bool first_install);
 
-}  // namespace qn
+}  // namespace qn::install

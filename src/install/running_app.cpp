@@ -6,7 +6,7 @@
 #include "core/try.hpp"
 #include "install/app_processes.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 constexpr Text k_stop_failed_message{"无法关闭 Quillon", "Could not close Quillon"};
@@ -32,4 +32,4 @@ Result<void> close_running_app() {
   return {};
 }
 
-}  // namespace qn
+}  // namespace qn::install

@@ -4,7 +4,7 @@
 
 #include "core/cmd_error.hpp"
 
-namespace qn {
+namespace qn::install {
 
 struct RunningAppGate {
   bool force_shutdown = false;                  // the user allowed closing the running app
@@ -24,4 +24,4 @@ inline constexpr std::string_view k_close_app_script =
     "        Where-Object { $_.Path -like '*\\WindowsApps\\Ostrel.Pavik_*__7h3mwtk5r9fe1\\*' } |\n"
     "        Stop-Process -Force";
 
-}  // namespace qn
+}  // namespace qn::install

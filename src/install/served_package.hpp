@@ -2,7 +2,7 @@
 // The identity of the served app's package, as Windows knows it.
 #include <string_view>
 
-namespace qn {
+namespace qn::install {
 
 inline constexpr std::string_view k_package_name = "Ostrel.Pavik";
 inline constexpr std::string_view k_package_family_name = "Ostrel.Pavik_7h3mwtk5r9fe1";
@@ -14,4 +14,4 @@ inline constexpr std::string_view k_image_path_fragment = "\\windowsapps\\ostrel
 inline constexpr std::string_view k_appmodel_repository_key =
     "Software\\Classes\\Local Settings\\Software\\Microsoft\\Windows\\CurrentVersion\\AppModel\\Repository\\Packages";
 
-}  // namespace qn
+}  // namespace qn::install

@@ -5,7 +5,7 @@
 #include "install/registry_dword.hpp"
 #include "platform/registry.hpp"
 
-namespace qn {
+namespace qn::install {
 
 std::string service_key(std::string_view service) {
   return fmt::format("SYSTEM\\CurrentControlSet\\Services\\{}", service);
@@ -33,4 +33,4 @@ std::string service_state_text(const ServiceState& state) {
   return "Unknown";
 }
 
-}  // namespace qn
+}  // namespace qn::install

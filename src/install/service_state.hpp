@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace qn {
+namespace qn::install {
 
 struct ServiceState {
   enum class Kind {
@@ -31,4 +31,4 @@ ServiceState read_service_start(std::string_view service);
 // "Enabled(3)", "Disabled", "Missing" or "Unknown", as the log's summary prints it.
 std::string service_state_text(const ServiceState& state);
 
-}  // namespace qn
+}  // namespace qn::install

@@ -6,7 +6,7 @@
 #include "install/deploy_services_repair.hpp"
 #include "platform/system_facts.hpp"
 
-namespace qn {
+namespace qn::install {
 
 bool local_sideloading_blocks(const CmdError& error) {
   if (error.code != k_sideloading_refused) return false;
@@ -22,4 +22,4 @@ Result<void> unlock_sideloading_for_retry(App& app, bool allow_repair) {
   return {};
 }
 
-}  // namespace qn
+}  // namespace qn::install

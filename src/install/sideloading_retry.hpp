@@ -6,8 +6,10 @@
 #include "core/cmd_error.hpp"
 
 namespace qn {
-
 class App;
+}
+
+namespace qn::install {
 
 inline constexpr std::string_view k_sideloading_refused = "0x80073CFF";
 
@@ -20,4 +22,4 @@ bool local_sideloading_blocks(const CmdError& error);
 // retries exactly once.
 Result<void> unlock_sideloading_for_retry(App& app, bool allow_repair);
 
-}  // namespace qn
+}  // namespace qn::install

@@ -13,7 +13,7 @@
 #include "platform/os_error.hpp"
 #include "platform/temporary_file.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 CmdError stage_folder_error(std::string hint) {
@@ -53,4 +53,4 @@ platform::OsResult<void> copy_to_new_file(const std::filesystem::path& from, con
   return copied;
 }
 
-}  // namespace qn
+}  // namespace qn::install

@@ -9,7 +9,7 @@
 #include "platform/file.hpp"
 #include "platform/temporary_file.hpp"
 
-namespace qn {
+namespace qn::install {
 
 inline constexpr std::string_view k_staging_prefix = "quillon-stage-";
 inline constexpr std::string_view k_staged_package_name = "Quillon.msix";
@@ -26,4 +26,4 @@ Result<platform::TempFolder> create_staging_folder(const std::filesystem::path& 
 // planted at that name. A partly written copy is removed.
 platform::OsResult<void> copy_to_new_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
-}  // namespace qn
+}  // namespace qn::install

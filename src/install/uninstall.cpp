@@ -14,7 +14,7 @@
 #include "install/running_app.hpp"
 #include "install/uninstall_scripts.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 constexpr Text k_not_confirmed{"未能确认 Quillon 已完全卸载", "Could not confirm complete removal of Quillon"};
@@ -91,4 +91,4 @@ Result<std::vector<std::string>> run_uninstall_package(App& app, bool remove_dat
   return warnings;
 }
 
-}  // namespace qn
+}  // namespace qn::install

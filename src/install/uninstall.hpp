@@ -12,8 +12,10 @@
 #include "platform/process.hpp"
 
 namespace qn {
-
 class App;
+}
+
+namespace qn::install {
 
 inline constexpr Text k_uninstall_step_closing{"正在关闭 Quillon…", "Closing Quillon…"};
 inline constexpr Text k_uninstall_step_removing{"正在移除应用包并核对卸载结果…", "Removing and verifying app packages…"};
@@ -32,4 +34,4 @@ void run_uninstall_step(App& app, std::vector<std::string>& warnings, std::uint8
 // anything else is UNINSTALL_FAILED with the error detail.
 Result<void> confirm_removal(const platform::ProcessOutput& output);
 
-}  // namespace qn
+}  // namespace qn::install

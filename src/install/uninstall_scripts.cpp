@@ -5,7 +5,7 @@
 #include "core/ps_quote.hpp"
 #include "install/served_package.hpp"
 
-namespace qn {
+namespace qn::install {
 
 std::string app_data_root_expression(const std::optional<std::filesystem::path>& data_dir_override) {
   if (data_dir_override) return quote_ps_single(data_dir_override->string());
@@ -25,4 +25,4 @@ std::string app_data_script(std::string_view root_expression) {
       root_expression, quote_ps_single(fmt::format("Packages\\{}", k_package_family_name)));
 }
 
-}  // namespace qn
+}  // namespace qn::install

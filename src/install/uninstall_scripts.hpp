@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace qn {
+namespace qn::install {
 
 // Removes the package for every account and its provisioned copy, then prints REMOVED only
 // when neither is left.
@@ -45,4 +45,4 @@ std::string app_data_root_expression(const std::optional<std::filesystem::path>&
 // -Recurse of Windows PowerShell 5.1 walks into directory links and junctions).
 std::string app_data_script(std::string_view root_expression);
 
-}  // namespace qn
+}  // namespace qn::install

@@ -13,7 +13,7 @@
 #include "install/registration_query.hpp"
 #include "sources/source_resolution.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 constexpr Text k_unsupported{"不支持的 CPU 架构", "Unsupported CPU architecture"};
@@ -88,4 +88,4 @@ Result<UpdateStatus> check_update_body(App& app, bool fresh) {
   return status;
 }
 
-}  // namespace qn
+}  // namespace qn::install

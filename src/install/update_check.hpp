@@ -7,8 +7,10 @@
 #include "install/update_status.hpp"
 
 namespace qn {
-
 class App;
+}
+
+namespace qn::install {
 
 // The status for the installed version (none: not installed) on the machine's own
 // architecture. Source failures end in the status; only NO_PACKAGE is an error here, besides
@@ -26,4 +28,4 @@ Result<UpdateStatus> check_update_body(App& app, bool fresh);
 // The settings' record of the last installation by this tool; none when neither member is a text.
 std::optional<InstalledRecord> read_installed_record(const nlohmann::json& settings);
 
-}  // namespace qn
+}  // namespace qn::install

@@ -7,7 +7,7 @@
 #include "core/text_util.hpp"
 #include "core/versions.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 using sources::BothFailed;
@@ -197,4 +197,4 @@ UpdateStatus compose_update_note(const std::optional<std::string>& installed_ver
   return installed_status(*installed_version, record, choice, english);
 }
 
-}  // namespace qn
+}  // namespace qn::install

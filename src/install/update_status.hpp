@@ -8,7 +8,7 @@
 
 #include "sources/source_choice.hpp"
 
-namespace qn {
+namespace qn::install {
 
 struct UpdateStatus {
   bool installed = false;
@@ -51,4 +51,4 @@ UpdateStatus compose_update_note(const std::optional<std::string>& installed_ver
                                  const std::optional<InstalledRecord>& record, const sources::SourceProbe& probe,
                                  bool english);
 
-}  // namespace qn
+}  // namespace qn::install

@@ -20,7 +20,7 @@
 #include "install/served_package.hpp"
 #include "install/sideloading_retry.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 constexpr Text k_changed_message{"当前账户已不再注册此应用", "The app is no longer registered for this account"};
@@ -145,4 +145,4 @@ CmdError need_elevation_error(bool is_admin, App& app, CmdError error) {
   return cli_elevation_error();
 }
 
-}  // namespace qn
+}  // namespace qn::install

@@ -10,8 +10,10 @@
 #include "core/powershell_runner.hpp"
 
 namespace qn {
-
 class App;
+}
+
+namespace qn::install {
 
 struct UserRegistration {
   std::filesystem::path package;  // the verified .msix file
@@ -54,4 +56,4 @@ Result<RegistrationOutcome> register_for_user(App& app, const UserRegistration& 
 // failure only an administrator can get past, the error unchanged otherwise.
 CmdError need_elevation_error(bool is_admin, App& app, CmdError error);
 
-}  // namespace qn
+}  // namespace qn::install

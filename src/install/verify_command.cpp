@@ -13,7 +13,7 @@
 #include "core/utf8.hpp"
 #include "sources/package_files.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 constexpr std::string_view k_default_mode = "guided";
@@ -59,4 +59,4 @@ Result<VerifiedPackage> verify_package(App& app, const VerifyPackageArgs& args) 
   return verified;
 }
 
-}  // namespace qn
+}  // namespace qn::install

@@ -8,8 +8,10 @@
 #include "install/package_verification.hpp"
 
 namespace qn {
-
 class App;
+}
+
+namespace qn::install {
 
 struct VerifyPackageArgs {
   std::optional<std::string> mode;  // "guided" when absent
@@ -22,4 +24,4 @@ struct VerifyPackageArgs {
 // the history.
 Result<VerifiedPackage> verify_package(App& app, const VerifyPackageArgs& args);
 
-}  // namespace qn
+}  // namespace qn::install

@@ -1,6 +1,6 @@
 #include "install/windows_command_line.hpp"
 
-namespace qn {
+namespace qn::install {
 
 std::string quote_windows_argument(std::string_view argument) {
   std::string quoted = "\"";
@@ -29,4 +29,4 @@ std::string build_argument_line(const std::vector<std::string>& arguments) {
   return line;
 }
 
-}  // namespace qn
+}  // namespace qn::install

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qn {
+namespace qn::install {
 
 // The argument in double quotes, always: a run of n backslashes before a double quote becomes
 // 2n+1 backslashes and the quote, a run at the end becomes 2n backslashes, and every other
@@ -15,4 +15,4 @@ std::string quote_windows_argument(std::string_view argument);
 // The quoted arguments joined by single blanks; no arguments give the empty line.
 std::string build_argument_line(const std::vector<std::string>& arguments);
 
-}  // namespace qn
+}  // namespace qn::install

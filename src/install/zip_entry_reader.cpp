@@ -11,7 +11,7 @@
 
 #include "core/try.hpp"
 
-namespace qn {
+namespace qn::install {
 namespace {
 
 // The archive file as a libzip source: positioned reads through the platform's file, so the
@@ -170,4 +170,4 @@ std::expected<std::string, ZipEntryFailure> read_zip_entry(platform::File file, 
   }
 }
 
-}  // namespace qn
+}  // namespace qn::install

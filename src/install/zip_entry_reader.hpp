@@ -9,7 +9,7 @@
 
 #include "platform/file.hpp"
 
-namespace qn {
+namespace qn::install {
 
 enum class ZipEntryFailure {
   not_an_archive,     // no end-of-central-directory record, a damaged directory, an I/O error
@@ -23,4 +23,4 @@ enum class ZipEntryFailure {
 std::expected<std::string, ZipEntryFailure> read_zip_entry(platform::File file, std::string_view entry_name,
                                                            std::size_t limit);
 
-}  // namespace qn
+}  // namespace qn::install

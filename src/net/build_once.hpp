@@ -7,7 +7,7 @@
 
 #include "core/cmd_error.hpp"
 
-namespace qn::sources {
+namespace qn::net {
 
 template <class T>
 class BuildOnce {
@@ -29,4 +29,4 @@ class BuildOnce {
   Result<std::unique_ptr<T>> built_ = std::unexpected(CmdError{});
 };
 
-}  // namespace qn::sources
+}  // namespace qn::net

@@ -17,7 +17,7 @@
 #include "net/url.hpp"
 #include "platform/network.hpp"
 
-namespace qn::sources {
+namespace qn::net {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -237,4 +237,4 @@ std::expected<std::unique_ptr<HttpClient>, std::string> make_curl_client(const C
   return client;
 }
 
-}  // namespace qn::sources
+}  // namespace qn::net

@@ -9,7 +9,7 @@
 
 #include "net/http_client.hpp"
 
-namespace qn::sources {
+namespace qn::net {
 
 enum class RedirectRule {
   general,         // check_download_redirect
@@ -31,4 +31,4 @@ struct CurlClientConfig {
 // The error is the failure text of the build.
 std::expected<std::unique_ptr<HttpClient>, std::string> make_curl_client(const CurlClientConfig& config);
 
-}  // namespace qn::sources
+}  // namespace qn::net

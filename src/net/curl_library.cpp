@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-namespace qn::sources {
+namespace qn::net {
 namespace {
 
 template <class Function>
@@ -73,4 +73,4 @@ const CurlLibrary& curl() {
   return *library;
 }
 
-}  // namespace qn::sources
+}  // namespace qn::net

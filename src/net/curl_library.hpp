@@ -7,7 +7,7 @@
 
 #include <curl/curl.h>
 
-namespace qn::sources {
+namespace qn::net {
 
 // Every libcurl function the HTTP stack calls, by its name without "curl_".
 #define QN_CURL_FUNCTIONS(X)                                                                             \
@@ -35,4 +35,4 @@ std::expected<const CurlLibrary*, std::string> shared_curl_library();
 // succeeded before it).
 const CurlLibrary& curl();
 
-}  // namespace qn::sources
+}  // namespace qn::net

@@ -7,7 +7,7 @@
 #include "core/text_util.hpp"
 #include "net/url.hpp"
 
-namespace qn::sources {
+namespace qn::net {
 namespace {
 
 std::string_view without_brackets(std::string_view name) {
@@ -50,4 +50,4 @@ bool is_address_literal(std::string_view name) {
   return ::inet_pton(AF_INET, text.c_str(), address) == 1 || ::inet_pton(AF_INET6, text.c_str(), address) == 1;
 }
 
-}  // namespace qn::sources
+}  // namespace qn::net

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qn::sources {
+namespace qn::net {
 
 struct HopTarget {
   std::string_view host;  // as the URL writes it; an IPv6 host keeps its brackets
@@ -25,4 +25,4 @@ std::string name_looked_up(const HopTarget& hop);
 // An IPv4 or IPv6 address written out (brackets allowed), which resolves without a resolver.
 bool is_address_literal(std::string_view name);
 
-}  // namespace qn::sources
+}  // namespace qn::net

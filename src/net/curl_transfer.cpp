@@ -9,7 +9,7 @@
 #include "core/text_util.hpp"
 #include "net/curl_library.hpp"
 
-namespace qn::sources {
+namespace qn::net {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -347,4 +347,4 @@ std::expected<std::size_t, StreamFailure> Transfer::read(std::span<char> buffer,
   }
 }
 
-}  // namespace qn::sources
+}  // namespace qn::net

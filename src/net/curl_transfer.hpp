@@ -18,7 +18,7 @@
 
 #include "net/http_client.hpp"
 
-namespace qn::sources {
+namespace qn::net {
 
 // A multi handle with its one easy handle.
 class CurlPair {
@@ -144,4 +144,4 @@ class Transfer {
   std::string multi_error_;
 };
 
-}  // namespace qn::sources
+}  // namespace qn::net

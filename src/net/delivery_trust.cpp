@@ -7,7 +7,7 @@
 #include "net/service_hosts.hpp"
 #include "net/url.hpp"
 
-namespace qn::sources {
+namespace qn::net {
 namespace {
 
 constexpr Text k_bad_url{"微软分发服务返回了无效下载地址", "Microsoft SFS returned an invalid download URL"};
@@ -97,4 +97,4 @@ Result<DeliveryUrl> validate_delivery_url(std::string_view text) {
   return DeliveryUrl{.url = url.text(), .display_url = fmt::format("https://{}{}", host, url.path())};
 }
 
-}  // namespace qn::sources
+}  // namespace qn::net

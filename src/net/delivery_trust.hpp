@@ -9,7 +9,7 @@
 #include "core/cmd_error.hpp"
 #include "net/redirect_rules.hpp"
 
-namespace qn::sources {
+namespace qn::net {
 
 bool is_trusted_delivery_host(std::string_view host);
 
@@ -23,4 +23,4 @@ struct DeliveryUrl {
 
 Result<DeliveryUrl> validate_delivery_url(std::string_view text);
 
-}  // namespace qn::sources
+}  // namespace qn::net

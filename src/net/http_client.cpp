@@ -4,7 +4,7 @@
 #include "net/build_once.hpp"
 #include "net/curl_client.hpp"
 
-namespace qn::sources {
+namespace qn::net {
 namespace {
 
 using std::chrono::seconds;
@@ -70,4 +70,4 @@ Result<HttpClient*> shared_client(ClientKind kind) {
   return std::unexpected(cdn_network_error("unknown HTTP client"));
 }
 
-}  // namespace qn::sources
+}  // namespace qn::net

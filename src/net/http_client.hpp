@@ -17,7 +17,7 @@
 
 #include "core/cmd_error.hpp"
 
-namespace qn::sources {
+namespace qn::net {
 
 enum class ClientKind { download, store_delivery, store_api };
 
@@ -112,4 +112,4 @@ Result<std::unique_ptr<HttpClient>> build_download_client();
 Result<std::unique_ptr<HttpClient>> build_store_delivery_client();
 Result<std::unique_ptr<HttpClient>> build_store_api_client();
 
-}  // namespace qn::sources
+}  // namespace qn::net

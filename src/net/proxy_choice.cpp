@@ -6,7 +6,7 @@
 #include "platform/env.hpp"
 #include "platform/registry.hpp"
 
-namespace qn::sources {
+namespace qn::net {
 namespace {
 
 constexpr std::string_view k_internet_settings = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
@@ -142,4 +142,4 @@ std::optional<std::string> choose_proxy(const ProxySources& sources, std::string
   return with_scheme(*proxy);
 }
 
-}  // namespace qn::sources
+}  // namespace qn::net

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace qn::sources {
+namespace qn::net {
 
 // The environment's proxy variables; each is the lower-case name's value, else the
 // upper-case one's, an empty value counting as unset.
@@ -44,4 +44,4 @@ bool no_proxy_matches(std::string_view list, std::string_view host);
 // without a dot.
 bool proxy_override_matches(std::string_view list, std::string_view host);
 
-}  // namespace qn::sources
+}  // namespace qn::net

@@ -2,7 +2,7 @@
 
 #include "net/url.hpp"
 
-namespace qn::sources {
+namespace qn::net {
 
 std::optional<std::string> check_download_redirect(const RedirectAttempt& attempt) {
   if (attempt.previous.size() > 10) return "too many redirects";
@@ -29,4 +29,4 @@ bool redirect_keeps_method(long status, std::string_view method) {
   return true;
 }
 
-}  // namespace qn::sources
+}  // namespace qn::net

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qn::sources {
+namespace qn::net {
 
 // A redirect about to be followed: the next address and every address already requested in
 // this request, the first included.
@@ -25,4 +25,4 @@ bool is_redirect_status(long status);
 // for POST, as browsers do; 307 and 308 keep the method and its body.
 bool redirect_keeps_method(long status, std::string_view method);
 
-}  // namespace qn::sources
+}  // namespace qn::net

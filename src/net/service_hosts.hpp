@@ -27,7 +27,7 @@
 #define QN_REPO_PAGE "https://git.vemnu.invalid/vemnu/quillon-installer"
 #endif
 
-namespace qn::sources {
+namespace qn::net {
 
 inline constexpr std::string_view k_vendor_cdn_host = QN_HOST_VENDOR_CDN;
 inline constexpr std::string_view k_store_catalog_host = QN_HOST_STORE_CATALOG;
@@ -47,4 +47,4 @@ inline constexpr std::string_view k_plain_http_marker_2 = ".au.plain.";
 inline constexpr std::string_view k_https_marker_1 = ".tlu.secure.";
 inline constexpr std::string_view k_https_marker_2 = ".au.secure.";
 
-}  // namespace qn::sources
+}  // namespace qn::net

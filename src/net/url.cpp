@@ -5,7 +5,7 @@
 #include "core/text_util.hpp"
 #include "net/curl_library.hpp"
 
-namespace qn::sources {
+namespace qn::net {
 
 struct Url::Handle {
   CURLU* url = nullptr;
@@ -101,4 +101,4 @@ std::string host_for_display(std::string_view url) {
   return ascii_lower(parsed->host().value_or("(no host)"));
 }
 
-}  // namespace qn::sources
+}  // namespace qn::net

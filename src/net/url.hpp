@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace qn::sources {
+namespace qn::net {
 
 class Url {
  public:
@@ -50,4 +50,4 @@ class Url {
 // The host of an address for failure texts: lower case, or "(invalid address)".
 std::string host_for_display(std::string_view url);
 
-}  // namespace qn::sources
+}  // namespace qn::net

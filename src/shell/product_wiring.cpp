@@ -19,7 +19,7 @@ namespace {
 // installation code, which sits below the engine's callers but beside the engine itself.
 void manage_download_state(App& app) {
   app.manage(download::make_download_state([](const std::filesystem::path& package) -> Result<std::string> {
-    auto identity = QN_TRY(read_msix_manifest(package));
+    auto identity = QN_TRY(install::read_msix_manifest(package));
     return identity.version;
   }));
 }
@@ -34,8 +34,8 @@ std::expected<std::unique_ptr<Shell>, std::string> create_shell(App& app, const 
 
 }  // namespace
 
-const StartupWiring& product_wiring() {
-  static const StartupWiring* wiring = new StartupWiring{
+const startup::StartupWiring& product_wiring() {
+  static const startup::StartupWiring* wiring = new startup::StartupWiring{
       .build_app_context = build_app_context,
       .create_shell = create_shell,
       .manage_download_state = manage_download_state,

@@ -4,6 +4,6 @@
 namespace qn::shell {
 
 // The product's layers as start-up attaches them.
-const StartupWiring& product_wiring();
+const startup::StartupWiring& product_wiring();
 
 }  // namespace qn::shell

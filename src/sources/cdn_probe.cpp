@@ -40,7 +40,7 @@ std::uint64_t elapsed_ms(CacheInstant start, CacheInstant now) {
 
 }  // namespace
 
-std::optional<std::string> present_header_value(const HttpHead& head, std::string_view name) {
+std::optional<std::string> present_header_value(const net::HttpHead& head, std::string_view name) {
   auto value = head.header(name);
   if (!value || !is_visible_text(*value)) return std::nullopt;
   const std::string_view trimmed = trim_ws(*value);
@@ -60,7 +60,7 @@ std::uint64_t parse_cdn_content_length(std::string_view text) {
   return value;
 }
 
-CdnHeadInfo read_cdn_head_info(const HttpHead& head, std::uint64_t latency_ms) {
+CdnHeadInfo read_cdn_head_info(const net::HttpHead& head, std::uint64_t latency_ms) {
   CdnHeadInfo info;
   info.latency_ms = latency_ms;
   info.version = present_header_value(head, "x-ms-meta-package_version");
@@ -90,9 +90,9 @@ Result<CdnHeadInfo> probe_cdn_head(std::string_view url, CdnSlot& slot) {
     return clone_cdn_head_info(slot.entry->info);
   }
   const auto start = cache_now();
-  auto client = QN_TRY(shared_client(ClientKind::download));
+  auto client = QN_TRY(net::shared_client(net::ClientKind::download));
 
-  HttpRequest request;
+  net::HttpRequest request;
   request.method = "HEAD";
   request.url = std::string(url);
   request.timeout = k_probe_timeout;

@@ -49,10 +49,10 @@ CdnHeadInfo clone_cdn_head_info(const CdnHeadInfo& info);
 std::expected<CdnHeadInfo, std::string> probe_cdn_source(std::string_view url);
 
 // The probe's reading of a response head.
-CdnHeadInfo read_cdn_head_info(const HttpHead& head, std::uint64_t latency_ms);
+CdnHeadInfo read_cdn_head_info(const net::HttpHead& head, std::uint64_t latency_ms);
 
 // A header value as the probe counts it: visible ASCII, blanks and tabs, not blank; trimmed.
-std::optional<std::string> present_header_value(const HttpHead& head, std::string_view name);
+std::optional<std::string> present_header_value(const net::HttpHead& head, std::string_view name);
 
 // An unsigned 64-bit decimal with an optional leading "+"; anything else gives 0.
 std::uint64_t parse_cdn_content_length(std::string_view text);

@@ -28,7 +28,7 @@ std::optional<PackageEntry> entry_for_token(std::string_view arch) {
   return std::nullopt;
 }
 
-std::string cdn_url(const PackageEntry& entry) { return fmt::format("https://{}{}", k_vendor_cdn_host, entry.path); }
+std::string cdn_url(const PackageEntry& entry) { return fmt::format("https://{}{}", net::k_vendor_cdn_host, entry.path); }
 
 }  // namespace
 

@@ -48,7 +48,7 @@ std::string_view source_label(PackageSource source) {
 
 std::string source_long_label(PackageSource source) {
   return fmt::format("{} · {}", source_label(source),
-                     source == PackageSource::store ? k_store_download_host : k_vendor_cdn_host);
+                     source == PackageSource::store ? net::k_store_download_host : net::k_vendor_cdn_host);
 }
 
 std::string classify_source_error(std::string_view failure, bool english) {

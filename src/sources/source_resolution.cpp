@@ -69,7 +69,7 @@ std::expected<StorePackagePick, std::string> lookup_store_source(std::string_vie
   StoreSlot* slot = store_slot(*normalized);
   std::lock_guard lock(slot->mutex);
   if (slot->entry && is_fresh(slot->entry->stored, cache_now())) return slot->entry->pick;
-  auto client = shared_client(ClientKind::store_api);
+  auto client = net::shared_client(net::ClientKind::store_api);
   if (!client) return std::unexpected(failure_text(client.error()));
   auto picked = query_display_catalog(*normalized);
   if (!picked) return std::unexpected(failure_text(picked.error()));

@@ -82,10 +82,10 @@ std::optional<Candidate> candidate_of(const CatalogPackage& package, const std::
 }
 
 // One market: the request, then the document's checks.
-Result<StorePackagePick> query_market(HttpClient& client, std::string_view market, std::string_view arch) {
-  HttpRequest request;
+Result<StorePackagePick> query_market(net::HttpClient& client, std::string_view market, std::string_view arch) {
+  net::HttpRequest request;
   request.url = fmt::format("{}/{}?market={}&languages=en-US", store_catalog_url(), k_store_product_id, market);
-  auto response = client.fetch(request, k_document_cap);
+  auto response = client.fetch(request, net::k_document_cap);
   if (!response) return std::unexpected(cdn_network_error(response.error()));
   if (response->head.status < 200 || response->head.status > 299) {
     return std::unexpected(cdn_network_error(fmt::format("DisplayCatalog HTTP {}", response->head.status)));
@@ -108,7 +108,7 @@ Result<StorePackagePick> query_market(HttpClient& client, std::string_view marke
 
 }  // namespace
 
-std::string store_catalog_url() { return fmt::format("https://{}/v7.0/products", k_store_catalog_host); }
+std::string store_catalog_url() { return fmt::format("https://{}/v7.0/products", net::k_store_catalog_host); }
 
 std::optional<StorePackagePick> select_catalog_package(const CatalogProduct& product, std::string_view arch) {
   std::set<std::string> seen;
@@ -131,7 +131,7 @@ std::optional<StorePackagePick> select_catalog_package(const CatalogProduct& pro
 
 Result<StorePackagePick> query_display_catalog(std::string_view arch) {
   const auto started = std::chrono::steady_clock::now();
-  auto client = QN_TRY(shared_client(ClientKind::store_api));
+  auto client = QN_TRY(net::shared_client(net::ClientKind::store_api));
   CmdError last;
   for (auto market : k_markets) {
     auto picked = query_market(*client, market, arch);

@@ -28,8 +28,8 @@ constexpr Text k_bad_size{"微软分发服务返回的文件大小异常", "Abno
 
 constexpr std::string_view k_select_body = R"({"TargetingAttributes":{}})";
 
-HttpRequest sfs_post(std::string url, std::string body) {
-  HttpRequest request;
+net::HttpRequest sfs_post(std::string url, std::string body) {
+  net::HttpRequest request;
   request.method = "POST";
   request.url = std::move(url);
   request.headers = {{"Content-Type", "application/json"}};
@@ -68,7 +68,7 @@ void remember_pick(std::string_view arch, const StoreDownload& download) {
 }  // namespace
 
 std::string store_content_url() {
-  return fmt::format("https://{}/api/v2/contents/storeapps/namespaces/default/names", k_store_content_host);
+  return fmt::format("https://{}/api/v2/contents/storeapps/namespaces/default/names", net::k_store_content_host);
 }
 
 CmdError sfs_send_error_text(std::string_view failure) { return cdn_network_error(std::string(failure)); }
@@ -90,7 +90,7 @@ Result<StoreDownload> select_sfs_file(std::string_view body, const StorePackageP
   if (entry->SizeInBytes < k_store_min_size) {
     return std::unexpected(new_cmd_error("STORE_BAD_SIZE", qn::pick(k_bad_size), std::to_string(entry->SizeInBytes)));
   }
-  auto address = QN_TRY(validate_delivery_url(entry->Url));
+  auto address = QN_TRY(net::validate_delivery_url(entry->Url));
   return StoreDownload{.package_full_name = pick.package_full_name,
                        .version_text = pick.version_text,
                        .content_id = pick.content_id,
@@ -103,7 +103,7 @@ Result<StoreDownload> select_sfs_file(std::string_view body, const StorePackageP
 }
 
 Result<StoreDownload> fetch_sfs_files(const StorePackagePick& pick) {
-  auto client = QN_TRY(shared_client(ClientKind::store_api));
+  auto client = QN_TRY(net::shared_client(net::ClientKind::store_api));
   // The pick may come from a cache or a caller: its id is checked again where it enters a path.
   if (!is_valid_content_id(pick.content_id)) {
     return std::unexpected(new_cmd_error("STORE_BAD_CATALOG", qn::pick(k_bad_catalog), pick.content_id));
@@ -111,7 +111,7 @@ Result<StoreDownload> fetch_sfs_files(const StorePackagePick& pick) {
   auto selected = client->fetch(
       sfs_post(fmt::format("{}/{}/versions/latest?action=select", store_content_url(), pick.content_id),
                std::string(k_select_body)),
-      k_document_cap);
+      net::k_document_cap);
   if (!selected) return std::unexpected(cdn_network_error(selected.error()));
   if (selected->head.status < 200 || selected->head.status > 299) {
     return std::unexpected(cdn_network_error(fmt::format("SFS select HTTP {}", selected->head.status)));
@@ -122,7 +122,7 @@ Result<StoreDownload> fetch_sfs_files(const StorePackagePick& pick) {
       sfs_post(fmt::format("{}/{}/versions/{}/files?action=GenerateDownloadInfo", store_content_url(), pick.content_id,
                            version),
                std::string()),
-      k_document_cap);
+      net::k_document_cap);
   if (!listed) return std::unexpected(sfs_send_error_text(listed.error()));
   if (listed->head.status < 200 || listed->head.status > 299) {
     return std::unexpected(cdn_network_error(fmt::format("SFS GenerateDownloadInfo HTTP {}", listed->head.status)));
@@ -131,7 +131,7 @@ Result<StoreDownload> fetch_sfs_files(const StorePackagePick& pick) {
 }
 
 Result<StoreDownload> resolve_store_download(std::string_view arch, std::optional<StorePackagePick> given) {
-  QN_TRY(shared_client(ClientKind::store_api));
+  QN_TRY(net::shared_client(net::ClientKind::store_api));
   StorePackagePick first;
   if (given) {
     first = std::move(*given);

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-namespace qn {
+namespace qn::startup {
 namespace {
 
 struct Seen {
@@ -96,4 +96,4 @@ StartupOptions collect_startup_options(const std::vector<std::string>& args) {
   return options;
 }
 
-}  // namespace qn
+}  // namespace qn::startup

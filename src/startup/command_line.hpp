@@ -7,7 +7,7 @@
 
 #include "core/startup_options.hpp"
 
-namespace qn {
+namespace qn::startup {
 
 struct MissingCommand {
   bool operator==(const MissingCommand&) const = default;
@@ -52,4 +52,4 @@ std::string optional_cli_command_text(const std::optional<CliCommand>& command);
 // is ignored except for --resume=.
 StartupOptions collect_startup_options(const std::vector<std::string>& args);
 
-}  // namespace qn
+}  // namespace qn::startup

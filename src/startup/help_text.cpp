@@ -11,7 +11,7 @@
 #define QN_MAKER_SITE "https://quillon.invalid"
 #endif
 
-namespace qn {
+namespace qn::startup {
 namespace {
 
 using Row = std::pair<std::string_view, std::string_view>;
@@ -69,4 +69,4 @@ std::string help_text() {
   return out;
 }
 
-}  // namespace qn
+}  // namespace qn::startup

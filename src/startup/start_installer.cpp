@@ -19,7 +19,7 @@
 #include "platform/threads.hpp"
 #include "startup/help_text.hpp"
 
-namespace qn {
+namespace qn::startup {
 namespace {
 
 constexpr std::size_t k_context_stack_bytes = 8 * 1024 * 1024;
@@ -194,4 +194,4 @@ int start_installer(int argc, char** argv, const StartupWiring& wiring) {
   platform::exit_process(app.shell()->run_event_loop());
 }
 
-}  // namespace qn
+}  // namespace qn::startup

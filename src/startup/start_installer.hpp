@@ -12,7 +12,7 @@
 #include "platform/named_objects.hpp"
 #include "startup/command_line.hpp"
 
-namespace qn {
+namespace qn::startup {
 
 // The layers above the core, handed to start-up by the program entry, so that the core
 // never includes them.
@@ -57,4 +57,4 @@ void show_window_after_delay(App& app);
 std::string start_log_line(const std::optional<std::string>& resume, bool auto_update,
                            const std::optional<CliCommand>& cli, std::string_view lang);
 
-}  // namespace qn
+}  // namespace qn::startup

@@ -54,9 +54,9 @@ std::optional<AutoUpdateOutcome> check_update_blockers(App& app, const AutoUpdat
   if (is_mode_changed(app, "auto")) return interrupted();
   if (read_local_msix(app) || pending_for_this_machine(app)) return AutoUpdateOutcome::deferred("PENDING_TASK");
   switch (services.count_running_app()) {
-    case RunningState::running: return AutoUpdateOutcome::deferred("QUILLON_RUNNING");
-    case RunningState::undetermined: return AutoUpdateOutcome::deferred("PROCESS_UNKNOWN");
-    case RunningState::not_running: break;
+    case install::RunningState::running: return AutoUpdateOutcome::deferred("QUILLON_RUNNING");
+    case install::RunningState::undetermined: return AutoUpdateOutcome::deferred("PROCESS_UNKNOWN");
+    case install::RunningState::not_running: break;
   }
   return std::nullopt;
 }
@@ -106,7 +106,7 @@ AutoUpdateOutcome run_silent_update(App& app, const AutoUpdateServices& services
   return AutoUpdateOutcome::of(flow->already_current ? Kind::current : Kind::installed);
 }
 
-Result<UpdateStatus> query_update_status(const AutoUpdateServices& services) {
+Result<install::UpdateStatus> query_update_status(const AutoUpdateServices& services) {
   auto installed = services.registered_version();
   if (!installed) return std::unexpected(installed.error());
   return services.check_update(*installed);

@@ -22,10 +22,10 @@ namespace qn::upkeep {
 namespace {
 
 Result<std::optional<std::string>> registered_version() {
-  const RepositoryScan scan = scan_appmodel_repository();
-  if (scan.kind == RepositoryScan::Kind::newest) return std::optional<std::string>(scan.version);
-  if (scan.kind == RepositoryScan::Kind::absent) return std::optional<std::string>();
-  return query_registration();
+  const install::RepositoryScan scan = install::scan_appmodel_repository();
+  if (scan.kind == install::RepositoryScan::Kind::newest) return std::optional<std::string>(scan.version);
+  if (scan.kind == install::RepositoryScan::Kind::absent) return std::optional<std::string>();
+  return install::query_registration();
 }
 
 Result<void> download_package(App& app) {
@@ -45,15 +45,15 @@ void end_process(App& app) {
 AutoUpdateServices product_auto_update_services(App& app) {
   AutoUpdateServices services;
   services.registered_version = registered_version;
-  services.check_update = [&app](const std::optional<std::string>& installed) { return check_app_update(app, installed); };
+  services.check_update = [&app](const std::optional<std::string>& installed) { return install::check_app_update(app, installed); };
   services.invalidate_source_caches = [] { sources::invalidate_arch_caches(detect_cpu_arch()); };
-  services.check_sideload_policy = check_sideload_policy;
+  services.check_sideload_policy = install::check_sideload_policy;
   services.resolve_pkg_dir = [&app] { return resolve_pkg_dir(app); };
-  services.has_enough_space = [](const std::filesystem::path& dir) { return has_enough_space(dir); };
+  services.has_enough_space = [](const std::filesystem::path& dir) { return diagnostics::has_enough_space(dir); };
   services.download_package = [&app] { return download_package(app); };
-  services.count_running_app = count_running_app;
+  services.count_running_app = install::count_running_app;
   services.install_update = [&app](const std::string& newest) {
-    return install_package_flow(app, InstallPermissions{}, InstallScope::user, InstallIntent::automatic_update(newest));
+    return install::install_package_flow(app, install::InstallPermissions{}, install::InstallScope::user, install::InstallIntent::automatic_update(newest));
   };
   services.delete_update_task = delete_update_task;
   services.run_toast_script = [](const std::string& script) -> Result<void> {

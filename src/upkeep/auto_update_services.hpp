@@ -17,15 +17,15 @@ namespace qn::upkeep {
 struct AutoUpdateServices {
   // The served app's installed version for this user (none: not installed).
   std::function<Result<std::optional<std::string>>()> registered_version;
-  std::function<Result<UpdateStatus>(const std::optional<std::string>& installed)> check_update;
+  std::function<Result<install::UpdateStatus>(const std::optional<std::string>& installed)> check_update;
   std::function<void()> invalidate_source_caches;
   std::function<Result<void>()> check_sideload_policy;
   std::function<Result<std::filesystem::path>()> resolve_pkg_dir;
   std::function<bool(const std::filesystem::path&)> has_enough_space;
   // Prepares and runs the download of this machine's package (nothing when it is complete).
   std::function<Result<void>()> download_package;
-  std::function<RunningState()> count_running_app;
-  std::function<Result<FlowResult>(const std::string& newest)> install_update;
+  std::function<install::RunningState()> count_running_app;
+  std::function<Result<install::FlowResult>(const std::string& newest)> install_update;
   std::function<Result<void>()> delete_update_task;
   // Runs the notification script; only a PowerShell that cannot start is an error.
   std::function<Result<void>(const std::string& script)> run_toast_script;

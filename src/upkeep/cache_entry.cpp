@@ -26,7 +26,7 @@ std::uint64_t regular_file_size(const std::filesystem::path& path) {
 }
 
 std::optional<std::string> manifest_version(const std::filesystem::path& package) {
-  auto identity = read_msix_manifest(package);
+  auto identity = install::read_msix_manifest(package);
   if (!identity) return std::nullopt;
   return identity->version;
 }

@@ -86,7 +86,7 @@ Result<void> run_update_script(platform::ProcessLaunch launch, ScriptWait wait) 
 
 // At most `cap` bytes of the body; the caller judges a full cap as too long.
 template <class Sink>
-Result<std::uint64_t> read_body(sources::HttpStream& stream, std::uint64_t cap, Sink&& sink) {
+Result<std::uint64_t> read_body(net::HttpStream& stream, std::uint64_t cap, Sink&& sink) {
   std::array<char, 64 * 1024> block{};
   std::uint64_t total = 0;
   while (total < cap) {

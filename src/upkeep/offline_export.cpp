@@ -48,11 +48,11 @@ Result<std::optional<fs::path>> copy_checksum_companion(const fs::path& package,
   side.replace_extension("sha256");
   if (platform::file_kind_no_follow(side) != platform::FileKind::regular) return std::optional<fs::path>();
   const fs::path copy = staging / side.filename();
-  QN_TRY(or_file_error(copy_to_new_file(side, copy)));
+  QN_TRY(or_file_error(install::copy_to_new_file(side, copy)));
   return std::optional<fs::path>(copy);
 }
 
-Result<std::string> write_bundle_texts(const fs::path& staging, const fs::path& package_copy, const VerifiedPackage& verified,
+Result<std::string> write_bundle_texts(const fs::path& staging, const fs::path& package_copy, const install::VerifiedPackage& verified,
                                        std::string_view arch) {
   auto package_digest = QN_TRY(hash_file_sha256(package_copy));
   auto license_digest = QN_TRY(hash_file_sha256(staging / k_bundle_license_name));
@@ -89,20 +89,20 @@ Result<nlohmann::json> export_offline_bundle(App& app, std::string_view arch) {
   auto staging =
       QN_TRY(or_file_error(platform::TempFolder::create(pkg_dir, k_staging_prefix, platform::FolderAccess::inherited)));
   const fs::path copy = staging.path() / package_name;
-  QN_TRY(or_file_error(copy_to_new_file(package, copy)));
+  QN_TRY(or_file_error(install::copy_to_new_file(package, copy)));
   auto side = QN_TRY(copy_checksum_companion(package, staging.path()));
 
-  auto verified = QN_TRY(verify_package_file(copy, arch));
+  auto verified = QN_TRY(install::verify_package_file(copy, arch));
   if (side) {
     std::error_code ignored;
     fs::remove(*side, ignored);
   }
 
-  QN_TRY(fetch_offline_license(staging.path() / k_bundle_license_name));
+  QN_TRY(install::fetch_offline_license(staging.path() / k_bundle_license_name));
   QN_TRY(write_bundle_texts(staging.path(), copy, verified, arch));
   auto bundle = QN_TRY(name_bundle(staging, arch));
   staging.keep();
-  return nlohmann::json{{"path", bundle.string()}, {"verified", serialize_package_identity(verified)}};
+  return nlohmann::json{{"path", bundle.string()}, {"verified", install::serialize_package_identity(verified)}};
 }
 
 std::string offline_suffix(std::string_view staging_name) {

@@ -7,7 +7,7 @@
 #include "core/text_util.hpp"
 #include "core/try.hpp"
 #include "core/versions.hpp"
-#include "json/record_reader.hpp"
+#include "strict_json/record_reader.hpp"
 #include "net/curl_client.hpp"
 #include "net/service_hosts.hpp"
 #include "net/url.hpp"
@@ -19,13 +19,13 @@ struct SiteLatestPayload {
   std::optional<std::string> version;
 };
 
-const sources::JsonRecord<SiteLatestPayload>& json_record(std::type_identity<SiteLatestPayload>) {
-  static constexpr sources::JsonField<SiteLatestPayload> fields[] = {
-      sources::json_field<&SiteLatestPayload::tag>("tag"),
-      sources::json_field<&SiteLatestPayload::version>("version"),
+const strict_json::JsonRecord<SiteLatestPayload>& json_record(std::type_identity<SiteLatestPayload>) {
+  static constexpr strict_json::JsonField<SiteLatestPayload> fields[] = {
+      strict_json::json_field<&SiteLatestPayload::tag>("tag"),
+      strict_json::json_field<&SiteLatestPayload::version>("version"),
   };
-  static constexpr sources::JsonRecord<SiteLatestPayload> record{"SiteLatestPayload",
-                                                                 sources::JsonPositional::every_field, fields};
+  static constexpr strict_json::JsonRecord<SiteLatestPayload> record{"SiteLatestPayload",
+                                                                 strict_json::JsonPositional::every_field, fields};
   return record;
 }
 
@@ -38,29 +38,29 @@ constexpr std::chrono::milliseconds k_release_file_stall{25000};
 
 std::string user_agent() { return fmt::format("quillon-installer/{}", k_app_version); }
 
-sources::HttpRequest get_request(std::string url) {
-  sources::HttpRequest request;
+net::HttpRequest get_request(std::string url) {
+  net::HttpRequest request;
   request.url = std::move(url);
   return request;
 }
 
 // Built for each question and dropped after it; the program's name and version as agent.
-std::expected<std::unique_ptr<sources::HttpClient>, std::string> latest_release_client(seconds connect, seconds overall,
+std::expected<std::unique_ptr<net::HttpClient>, std::string> latest_release_client(seconds connect, seconds overall,
                                                                                       std::size_t max_redirects) {
-  return sources::make_curl_client({.connect_timeout = connect,
+  return net::make_curl_client({.connect_timeout = connect,
                                     .overall_timeout = overall,
                                     .idle_per_host = std::nullopt,
                                     .http1_only = false,
                                     .user_agent = user_agent(),
-                                    .redirects = sources::RedirectRule::general,
+                                    .redirects = net::RedirectRule::general,
                                     .max_redirects = max_redirects});
 }
 
 std::optional<std::string> ask_release_service() {
   auto client = latest_release_client(seconds(3), seconds(4), 10);
   if (!client) return std::nullopt;
-  const std::string url = fmt::format("https://{}/api/latest?installer=1", sources::k_releases_host);
-  auto response = (*client)->fetch(get_request(url), sources::k_document_cap);
+  const std::string url = fmt::format("https://{}/api/latest?installer=1", net::k_releases_host);
+  auto response = (*client)->fetch(get_request(url), net::k_document_cap);
   if (!response || response->head.status < 200 || response->head.status > 299) return std::nullopt;
   return version_of_latest_answer(response->body);
 }
@@ -70,9 +70,9 @@ std::optional<std::string> ask_repository() {
   auto client = latest_release_client(seconds(4), seconds(5), 0);
   if (!client) return std::nullopt;
   // Only the head matters: the redirect is the answer, and its body is never read.
-  auto stream = (*client)->open(get_request(fmt::format("{}/releases/latest", sources::k_repo_page)), {});
+  auto stream = (*client)->open(get_request(fmt::format("{}/releases/latest", net::k_repo_page)), {});
   if (!stream) return std::nullopt;
-  const sources::HttpHead& head = (*stream)->head();
+  const net::HttpHead& head = (*stream)->head();
   if (head.status < 300 || head.status > 399) return std::nullopt;
   const auto location = head.header("location");
   if (!location) return std::nullopt;
@@ -97,7 +97,7 @@ std::optional<std::string> parse_release_tag(std::string_view text) {
 }
 
 std::optional<std::string> version_of_latest_answer(std::string_view body) {
-  auto payload = sources::read_json_document<SiteLatestPayload>(body);
+  auto payload = strict_json::read_json_document<SiteLatestPayload>(body);
   if (!payload) return std::nullopt;
   if (payload->version) {
     if (auto version = parse_release_tag(*payload->version)) return version;
@@ -122,11 +122,11 @@ std::optional<std::string> fetch_latest_release() {
 }
 
 std::string release_base_url(std::string_view version) {
-  return fmt::format("{}/releases/download/v{}", sources::k_repo_page, version);
+  return fmt::format("{}/releases/download/v{}", net::k_repo_page, version);
 }
 
-Result<std::unique_ptr<sources::HttpStream>> open_release_file(std::string_view base_url, std::string_view name) {
-  sources::HttpClient* client = QN_TRY(sources::shared_client(sources::ClientKind::download));
+Result<std::unique_ptr<net::HttpStream>> open_release_file(std::string_view base_url, std::string_view name) {
+  net::HttpClient* client = QN_TRY(net::shared_client(net::ClientKind::download));
   const std::string url = fmt::format("{}/{}", base_url, name);
   auto stream = client->open(get_request(url),
                              {.should_stop = nullptr,
@@ -136,7 +136,7 @@ Result<std::unique_ptr<sources::HttpStream>> open_release_file(std::string_view 
   if (!stream) return std::unexpected(cdn_network_error(stream.error().text));
   const long status = (*stream)->head().status;
   if (status < 200 || status > 299) {
-    return std::unexpected(cdn_network_error(fmt::format("request to {} failed: HTTP {}", sources::host_for_display(url), status)));
+    return std::unexpected(cdn_network_error(fmt::format("request to {} failed: HTTP {}", net::host_for_display(url), status)));
   }
   return std::move(*stream);
 }

@@ -31,6 +31,6 @@ std::string release_base_url(std::string_view version);
 
 // The file of that release as an open response whose body the caller reads and bounds; a
 // failure is NETWORK_ERROR. Reads stall out after the download client's stall limit.
-Result<std::unique_ptr<sources::HttpStream>> open_release_file(std::string_view base_url, std::string_view name);
+Result<std::unique_ptr<net::HttpStream>> open_release_file(std::string_view base_url, std::string_view name);
 
 }  // namespace qn::upkeep

@@ -41,7 +41,7 @@ nlohmann::ordered_json check_self_update(App& app, bool manual) {
   if (latest) {
     write_log_line(app, fmt::format("[self-update] latest=v{} current=v{} has_update={}", *latest, k_app_version, has_update));
   }
-  const InstallerSelfInfo self = read_installer_self_info(app);
+  const diagnostics::InstallerSelfInfo self = diagnostics::read_installer_self_info(app);
   status["build_kind"] = self.kind;
   status["signature_status"] = self.signature;
   status["task_source"] = self.task_origin ? nlohmann::ordered_json(*self.task_origin) : nlohmann::ordered_json(nullptr);

@@ -34,8 +34,8 @@ Result<nlohmann::json> store_limit(App& app, std::optional<std::uint64_t> value)
 
 Result<nlohmann::json> verify_cached(const std::filesystem::path& package, Arch arch) {
   if (!upkeep::is_regular_file(package)) return std::unexpected(bad_action_error());
-  const VerifiedPackage verified = QN_TRY(verify_package_file(package, arch_name(arch)));
-  return serialize_package_identity(verified);
+  const install::VerifiedPackage verified = QN_TRY(install::verify_package_file(package, arch_name(arch)));
+  return install::serialize_package_identity(verified);
 }
 
 Result<nlohmann::json> export_cached(App& app, Arch arch) {
@@ -71,7 +71,7 @@ Result<nlohmann::json> tools_action(App& app, std::string_view action, std::opti
   if (action == "export") return export_cached(app, parsed);
   if (action == "dismiss") return dismiss_pending(app);
   if (action == "overview") return build_tools_overview(app);
-  if (action == "diagnose") return run_diagnostics(app);
+  if (action == "diagnose") return diagnostics::run_diagnostics(app);
   if (action == "clean-part") return clean_up(app, pkg_dir, parsed, true);
   if (action == "clean-file") return clean_up(app, pkg_dir, parsed, false);
   return std::unexpected(bad_action_error());

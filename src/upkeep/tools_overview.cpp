@@ -55,7 +55,7 @@ Result<nlohmann::json> build_tools_overview(App& app) {
   nlohmann::json overview = overview_settings_members(settings, pkg_dir);
   overview["entries"] = nlohmann::json::array({build_cache_entry(pkg_dir, Arch::x64), build_cache_entry(pkg_dir, Arch::arm64)});
   overview["directory"] = from_utf8_lossy(pkg_dir.string());
-  const auto suggestion = find_alternative_drive(pkg_dir);
+  const auto suggestion = diagnostics::find_alternative_drive(pkg_dir);
   overview["suggestion"] = suggestion ? nlohmann::json(*suggestion) : nlohmann::json(nullptr);
   return overview;
 }

@@ -32,11 +32,11 @@ TEST(AwkwardFolder, AQuotedFolderNameIsVerifiedAndRegisteredEndToEnd) {
   test::trust_signer(machine.root(), test::store_signer());
   test::build_package(package, test::package_recipe("1.2.3.4"), &test::store_signer());
 
-  auto verified = verify_package_file(package, "x64");
+  auto verified = install::verify_package_file(package, "x64");
   ASSERT_TRUE(verified) << verified.error().code << ": " << verified.error().message << " / " << verified.error().hint;
   EXPECT_EQ(verified->version, "1.2.3.4");
 
-  auto registered = register_for_user(app, UserRegistration{.package = package,
+  auto registered = install::register_for_user(app, install::UserRegistration{.package = package,
                                                              .version = "1.2.3.4",
                                                              .force_shutdown = false,
                                                              .allow_sideloading_repair = false,

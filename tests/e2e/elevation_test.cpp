@@ -82,9 +82,9 @@ class ElevatedCopy : public ::testing::Test {
 };
 
 TEST_F(ElevatedCopy, ResumesTheActionAsAnAdministratorInTheAskersDataDirectory) {
-  auto args = collect_resume_args(app_, ResumeAction::install, "2.5.0.0", false);
+  auto args = install::collect_resume_args(app_, install::ResumeAction::install, "2.5.0.0", false);
   ASSERT_TRUE(args) << args.error().hint;
-  ASSERT_TRUE(detail::relaunch_program_elevated(QN_INSTALLER_EXE, *args));
+  ASSERT_TRUE(install::detail::relaunch_program_elevated(QN_INSTALLER_EXE, *args));
 
   const std::string log = wait_for_log("[app] start, resume=Some(\"install\")");
   EXPECT_NE(log.find("[app] start, resume=Some(\"install\") auto=false cli=None lang="), std::string::npos) << log;
@@ -107,9 +107,9 @@ TEST_F(ElevatedCopy, ResumesTheActionAsAnAdministratorInTheAskersDataDirectory) 
 
 TEST_F(ElevatedCopy, ADeclinedPromptStartsNothingAndTheRequesterCarriesOn) {
   machine_.set_fact("uac_consent", "decline");
-  auto args = collect_resume_args(app_, ResumeAction::uninstall_data, std::nullopt, false);
+  auto args = install::collect_resume_args(app_, install::ResumeAction::uninstall_data, std::nullopt, false);
   ASSERT_TRUE(args);
-  auto refused = detail::relaunch_program_elevated(QN_INSTALLER_EXE, *args);
+  auto refused = install::detail::relaunch_program_elevated(QN_INSTALLER_EXE, *args);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "UAC_CANCELLED");
   std::this_thread::sleep_for(300ms);

@@ -50,7 +50,7 @@ class LifecycleTest : public ::testing::Test {
     sources::reset_source_caches_for_tests();
     app_.attach_shell(std::make_unique<test::FakeShell>());
     app_.manage(download::make_download_state([](const std::filesystem::path& package) -> Result<std::string> {
-      auto identity = read_msix_manifest(package);
+      auto identity = install::read_msix_manifest(package);
       if (!identity) return std::unexpected(identity.error());
       return identity->version;
     }));
@@ -70,17 +70,17 @@ class LifecycleTest : public ::testing::Test {
   }
 
   // Download, verify and install what the world offers now.
-  Result<InstallOutcome> download_and_install(std::optional<std::string> expected_update) {
+  Result<install::InstallOutcome> download_and_install(std::optional<std::string> expected_update) {
     auto job = download::prepare_download(app_, std::nullopt);
     if (!job) return std::unexpected(job.error());
     auto total = download::run_download(std::move(*job));
     if (!total) return std::unexpected(total.error());
-    auto verified = verify_package(app_, VerifyPackageArgs{});
+    auto verified = install::verify_package(app_, install::VerifyPackageArgs{});
     if (!verified) return std::unexpected(verified.error());
-    InstallPackageArgs args;
+    install::InstallPackageArgs args;
     args.expected_update = std::move(expected_update);
     args.first_install = !args.expected_update.has_value();
-    return install_package(app_, args);
+    return install::install_package(app_, args);
   }
 
   std::vector<std::string> registered() const {
@@ -105,7 +105,7 @@ TEST_F(LifecycleTest, InstallUpdateAndUninstallAgainstTheLoopbackWorld) {
   EXPECT_EQ(installed->version, "1.2.3.4");
   EXPECT_EQ(registered(), std::vector<std::string>{"Ostrel.Pavik_1.2.3.4_x64__7h3mwtk5r9fe1"});
 
-  auto current = check_app_update_registered(app_);
+  auto current = install::check_app_update_registered(app_);
   ASSERT_TRUE(current) << current.error().hint;
   EXPECT_TRUE(current->installed);
   EXPECT_FALSE(current->has_update);
@@ -114,7 +114,7 @@ TEST_F(LifecycleTest, InstallUpdateAndUninstallAgainstTheLoopbackWorld) {
   world_.reset();
   sources::invalidate_arch_caches("x64");
   start_world("1.2.4.0");
-  auto newer = check_app_update_registered(app_);
+  auto newer = install::check_app_update_registered(app_);
   ASSERT_TRUE(newer) << newer.error().hint;
   EXPECT_TRUE(newer->has_update);
   EXPECT_EQ(newer->latest_version, "1.2.4.0");
@@ -127,7 +127,7 @@ TEST_F(LifecycleTest, InstallUpdateAndUninstallAgainstTheLoopbackWorld) {
   ::setenv("QNSIM_ELEVATED", "1", 1);  // uninstalling for every account takes an administrator
   const auto data = machine_.local_app_data() / "Packages" / "Ostrel.Pavik_7h3mwtk5r9fe1";
   std::filesystem::create_directories(data / "LocalState");
-  auto warnings = run_uninstall_package(app_, true);
+  auto warnings = install::run_uninstall_package(app_, true);
   ASSERT_TRUE(warnings) << warnings.error().code << ": " << warnings.error().hint;
   EXPECT_TRUE(warnings->empty()) << warnings->front();
   EXPECT_TRUE(registered().empty());

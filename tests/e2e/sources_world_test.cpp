@@ -148,9 +148,9 @@ TEST_F(SourcesWorldTest, TheStoreDeliveryClientRefusesARedirectToAnUntrustedHost
                                {"location", "https://evil.example.invalid/stolen.msix"}}})));
   auto url = world_->delivery_url(k_content_id, 0);
   ASSERT_TRUE(url.has_value());
-  auto client = sources::shared_client(sources::ClientKind::store_delivery);
+  auto client = net::shared_client(net::ClientKind::store_delivery);
   ASSERT_TRUE(client) << client.error().hint;
-  sources::HttpRequest request;
+  net::HttpRequest request;
   request.url = *url;
   auto response = (*client)->fetch(request, 1 << 20);
   ASSERT_FALSE(response.has_value());

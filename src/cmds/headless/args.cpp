@@ -18,13 +18,13 @@ constexpr std::string_view k_single_keys[] = {"--scope", "--arch", "--local-msix
 // These texts are English in both languages.
 CmdError bad_args(std::string_view hint) { return new_cmd_error("BAD_ARGS", "Invalid arguments", hint); }
 
-std::vector<std::string_view> run_flags(const CliCommand& command) {
+std::vector<std::string_view> run_flags(const startup::CliCommand& command) {
   struct Flags {
-    std::vector<std::string_view> operator()(const MissingCommand&) const { return {}; }
-    std::vector<std::string_view> operator()(const Check&) const { return {"--check"}; }
-    std::vector<std::string_view> operator()(const DownloadOnly&) const { return {"--download-only", "--export-offline"}; }
-    std::vector<std::string_view> operator()(const Diagnose&) const { return {"--diagnose"}; }
-    std::vector<std::string_view> operator()(const SilentInstall&) const { return {"--install", "--force-close"}; }
+    std::vector<std::string_view> operator()(const startup::MissingCommand&) const { return {}; }
+    std::vector<std::string_view> operator()(const startup::Check&) const { return {"--check"}; }
+    std::vector<std::string_view> operator()(const startup::DownloadOnly&) const { return {"--download-only", "--export-offline"}; }
+    std::vector<std::string_view> operator()(const startup::Diagnose&) const { return {"--diagnose"}; }
+    std::vector<std::string_view> operator()(const startup::SilentInstall&) const { return {"--install", "--force-close"}; }
   };
   return std::visit(Flags{}, command);
 }
@@ -34,7 +34,7 @@ bool is_one_of(std::string_view text, const std::string_view (&set)[N]) {
   return std::ranges::find(set, text) != std::end(set);
 }
 
-bool is_accepted(const CliCommand& command, std::string_view arg) {
+bool is_accepted(const startup::CliCommand& command, std::string_view arg) {
   const auto flags = run_flags(command);
   if (is_one_of(arg, k_any_run_flags) || std::ranges::find(flags, arg) != flags.end()) return true;
   const auto equals = arg.find('=');
@@ -56,11 +56,11 @@ std::optional<std::string_view> first_value(const std::vector<std::string>& args
   return std::nullopt;
 }
 
-Result<InstallScope> read_scope(const std::vector<std::string>& args) {
+Result<install::InstallScope> read_scope(const std::vector<std::string>& args) {
   const auto value = first_value(args, "--scope=");
-  if (!value) return InstallScope::default_scope;
-  if (*value == "user") return InstallScope::user;
-  if (*value == "machine") return InstallScope::machine;
+  if (!value) return install::InstallScope::default_scope;
+  if (*value == "user") return install::InstallScope::user;
+  if (*value == "machine") return install::InstallScope::machine;
   return std::unexpected(bad_args("--scope=user|machine"));
 }
 
@@ -75,8 +75,8 @@ std::optional<std::string> find_arch_arg(const std::vector<std::string>& args) {
   return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
-Result<InstallScope> check_cli_args(const CliCommand& command, const std::vector<std::string>& args) {
-  if (std::holds_alternative<MissingCommand>(command)) {
+Result<install::InstallScope> check_cli_args(const startup::CliCommand& command, const std::vector<std::string>& args) {
+  if (std::holds_alternative<startup::MissingCommand>(command)) {
     return std::unexpected(bad_args("Specify a command. Use --install with --silent"));
   }
   for (std::string_view arg : args) {
@@ -86,23 +86,23 @@ Result<InstallScope> check_cli_args(const CliCommand& command, const std::vector
     if (has_duplicate_key(args, key)) return std::unexpected(bad_args("Duplicate option"));
   }
   auto scope = QN_TRY(read_scope(args));
-  const bool download = std::holds_alternative<DownloadOnly>(command);
-  const bool silent = std::holds_alternative<SilentInstall>(command);
+  const bool download = std::holds_alternative<startup::DownloadOnly>(command);
+  const bool silent = std::holds_alternative<startup::SilentInstall>(command);
   if (!download && first_value(args, "--arch=")) {
     return std::unexpected(bad_args("--arch requires --download-only or --export-offline"));
   }
-  if (!silent && scope != InstallScope::default_scope) return std::unexpected(bad_args("--scope requires --silent"));
+  if (!silent && scope != install::InstallScope::default_scope) return std::unexpected(bad_args("--scope requires --silent"));
   if (!silent && first_value(args, "--local-msix=")) return std::unexpected(bad_args("--local-msix requires --silent"));
   return scope;
 }
 
-std::string_view install_scope_text(InstallScope scope) {
+std::string_view install_scope_text(install::InstallScope scope) {
   switch (scope) {
-    case InstallScope::user:
+    case install::InstallScope::user:
       return "user";
-    case InstallScope::machine:
+    case install::InstallScope::machine:
       return "machine";
-    case InstallScope::default_scope:
+    case install::InstallScope::default_scope:
       break;
   }
   return "default";

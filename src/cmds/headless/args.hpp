@@ -20,9 +20,9 @@ std::optional<std::string> find_arch_arg(const std::vector<std::string>& args);
 
 // Checks every argument against the run's option set and the combination rules, in their
 // order, and reports the first problem as BAD_ARGS; the result is the --scope= value.
-Result<InstallScope> check_cli_args(const CliCommand& command, const std::vector<std::string>& args);
+Result<install::InstallScope> check_cli_args(const startup::CliCommand& command, const std::vector<std::string>& args);
 
 // "default", "user", "machine".
-std::string_view install_scope_text(InstallScope scope);
+std::string_view install_scope_text(install::InstallScope scope);
 
 }  // namespace qn::cmds

@@ -13,7 +13,7 @@ std::string_view bool_text(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
-std::string check_text(const UpdateStatus& status) {
+std::string check_text(const install::UpdateStatus& status) {
   std::string text = fmt::format("installed={} installed_version={} latest_version={} source={} has_update={} confirmed={}",
                                  bool_text(status.installed), status.installed_version.value_or("none"),
                                  status.latest_version.value_or("unknown"), status.source.value_or("none"),
@@ -24,15 +24,15 @@ std::string check_text(const UpdateStatus& status) {
   return text;
 }
 
-int check_exit_code(const UpdateStatus& status) {
+int check_exit_code(const install::UpdateStatus& status) {
   if (!status.remote_confirmed || (status.has_update && !status.latest_version)) return 1;
   if (!status.installed || status.has_update) return 10;
   return 0;
 }
 
 Result<CliOutcome> run_check(App& app) {
-  auto status = QN_TRY(check_app_update_registered(app));
-  return CliOutcome{.value = nlohmann::json(update_status_json(status)),
+  auto status = QN_TRY(install::check_app_update_registered(app));
+  return CliOutcome{.value = nlohmann::json(install::update_status_json(status)),
                     .text = check_text(status),
                     .exit_code = check_exit_code(status)};
 }

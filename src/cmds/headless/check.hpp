@@ -17,10 +17,10 @@ Result<CliOutcome> run_check(App& app);
 
 // "installed=… installed_version=… latest_version=… source=… has_update=… confirmed=…", with
 // the degraded source and reason quoted at the end when both are known.
-std::string check_text(const UpdateStatus& status);
+std::string check_text(const install::UpdateStatus& status);
 
 // 1 when the versions were not confirmed (or an update has no version), 10 for an update or
 // an app that is not installed, else 0.
-int check_exit_code(const UpdateStatus& status);
+int check_exit_code(const install::UpdateStatus& status);
 
 }  // namespace qn::cmds

@@ -21,7 +21,7 @@ int diagnosis_exit_code(const nlohmann::json& report) {
 }
 
 Result<CliOutcome> run_diagnose(App& app) {
-  auto report = QN_TRY(run_diagnostics(app));
+  auto report = QN_TRY(diagnostics::run_diagnostics(app));
   // The text is made before the runner adds exit_code to the value.
   std::string text = diagnosis_text(report);
   const int exit_code = diagnosis_exit_code(report);

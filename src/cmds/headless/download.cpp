@@ -44,9 +44,9 @@ Result<CliOutcome> export_result(App& app, std::string_view arch) {
 }
 
 Result<CliOutcome> verified_download_result(const std::string& arch, const std::string& dest) {
-  auto verified = QN_TRY(verify_package_file(dest, arch));
+  auto verified = QN_TRY(install::verify_package_file(dest, arch));
   return CliOutcome{
-      .value = nlohmann::json{{"arch", arch}, {"path", dest}, {"verified", serialize_package_identity(verified)}},
+      .value = nlohmann::json{{"arch", arch}, {"path", dest}, {"verified", install::serialize_package_identity(verified)}},
       .text = fmt::format("verified version={} path={}", verified.version, dest),
       .exit_code = 0};
 }
@@ -69,7 +69,7 @@ Result<std::uint64_t> run_headless_download(download::DownloadJob job) {
 }
 
 Result<CliOutcome> run_download_or_export(App& app, const std::vector<std::string>& args) {
-  QN_TRY(require_supported_build());
+  QN_TRY(install::require_supported_build());
   const auto arch_arg = find_arch_arg(args);
   auto arch = QN_TRY(parse_arch(arch_arg ? std::optional<std::string_view>(*arch_arg) : std::nullopt));
   const std::string arch_text(arch_name(arch));

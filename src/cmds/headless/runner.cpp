@@ -26,28 +26,28 @@ namespace {
 
 // The runs that touch the package cache share the wizard's instance name, so that neither
 // the wizard nor a second such run works on the cache beside them.
-bool takes_instance_name(const CliCommand& command) {
-  return std::holds_alternative<DownloadOnly>(command) || std::holds_alternative<SilentInstall>(command);
+bool takes_instance_name(const startup::CliCommand& command) {
+  return std::holds_alternative<startup::DownloadOnly>(command) || std::holds_alternative<startup::SilentInstall>(command);
 }
 
 Result<std::unique_ptr<platform::NamedMutex>> take_instance_name() {
-  auto opened = platform::open_named_mutex(instance_mutex_name());
+  auto opened = platform::open_named_mutex(startup::instance_mutex_name());
   if (!opened || opened->outcome != platform::MutexOutcome::created) return std::unexpected(download::busy_error());
   return std::move(opened->mutex);
 }
 
-Result<CliOutcome> start_run(App& app, const CliCommand& command, InstallScope scope, const std::vector<std::string>& args) {
+Result<CliOutcome> start_run(App& app, const startup::CliCommand& command, install::InstallScope scope, const std::vector<std::string>& args) {
   struct Runs {
     App& app;
-    InstallScope scope;
+    install::InstallScope scope;
     const std::vector<std::string>& args;
-    Result<CliOutcome> operator()(const Check&) const { return run_check(app); }
-    Result<CliOutcome> operator()(const Diagnose&) const { return run_diagnose(app); }
-    Result<CliOutcome> operator()(const DownloadOnly&) const { return run_download_or_export(app, args); }
-    Result<CliOutcome> operator()(const SilentInstall& silent) const {
+    Result<CliOutcome> operator()(const startup::Check&) const { return run_check(app); }
+    Result<CliOutcome> operator()(const startup::Diagnose&) const { return run_diagnose(app); }
+    Result<CliOutcome> operator()(const startup::DownloadOnly&) const { return run_download_or_export(app, args); }
+    Result<CliOutcome> operator()(const startup::SilentInstall& silent) const {
       return run_silent_install(app, scope, silent.force_close, args);
     }
-    Result<CliOutcome> operator()(const MissingCommand&) const {
+    Result<CliOutcome> operator()(const startup::MissingCommand&) const {
       return std::unexpected(new_cmd_error("BAD_ARGS", "Invalid arguments", "Specify a command. Use --install with --silent"));
     }
   };
@@ -55,7 +55,7 @@ Result<CliOutcome> start_run(App& app, const CliCommand& command, InstallScope s
 }
 
 // The checks and the run; the first failure is the outcome.
-Result<CliOutcome> checked_run(App& app, const CliCommand& command, const std::vector<std::string>& args) {
+Result<CliOutcome> checked_run(App& app, const startup::CliCommand& command, const std::vector<std::string>& args) {
   auto scope = QN_TRY(check_cli_args(command, args));
   std::unique_ptr<platform::NamedMutex> instance;
   if (takes_instance_name(command)) {
@@ -73,7 +73,7 @@ Result<CliOutcome> checked_run(App& app, const CliCommand& command, const std::v
 
 }  // namespace
 
-int run_cli(App& app, const CliCommand& command, const std::vector<std::string>& args) {
+int run_cli(App& app, const startup::CliCommand& command, const std::vector<std::string>& args) {
   platform::attach_parent_console();
   const bool json = has_arg(args, "--json");
 

@@ -11,6 +11,6 @@ namespace qn::cmds {
 
 // One call per process, on the main thread, for every command but the version and the help
 // (the start-up answers those itself). `args` are all arguments without the program path.
-int run_cli(App& app, const CliCommand& command, const std::vector<std::string>& args);
+int run_cli(App& app, const startup::CliCommand& command, const std::vector<std::string>& args);
 
 }  // namespace qn::cmds

@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   // Like a wizard start: the states, the shell and the language of the saved settings.
   App& app = *new App();
   app.set_args(tool->start_options);
-  manage_app_states(app, collect_startup_options(tool->start_options), shell::product_wiring());
+  startup::manage_app_states(app, startup::collect_startup_options(tool->start_options), shell::product_wiring());
   if (tool->copy_from) app.manage(std::make_shared<upkeep::RunningExecutable>(upkeep::RunningExecutable{*tool->copy_from}));
   auto owned_shell = std::make_unique<invoke::InvokeShell>();
   invoke::InvokeShell& shell = *owned_shell;

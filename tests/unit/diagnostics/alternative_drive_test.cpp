@@ -24,11 +24,11 @@ TEST_F(AlternativeDrive, TheFixedDriveWithTheMostRoomWinsAndTheLaterLetterOnATie
   drive("E", "removable", 64 * k_gib);
   drive("F", "fixed", 4 * k_gib);
   drive("G", "fixed", 4 * k_gib);
-  EXPECT_EQ(find_alternative_drive(m_.local_app_data()), "G:\\Quillon-Downloads");
+  EXPECT_EQ(diagnostics::find_alternative_drive(m_.local_app_data()), "G:\\Quillon-Downloads");
 
   drive("H", "fixed", 5 * k_gib);
-  EXPECT_EQ(find_alternative_drive(m_.local_app_data()), "H:\\Quillon-Downloads");
-  EXPECT_EQ(find_alternative_drive("H:\\Quillon"), "G:\\Quillon-Downloads") << "never the path's own drive";
+  EXPECT_EQ(diagnostics::find_alternative_drive(m_.local_app_data()), "H:\\Quillon-Downloads");
+  EXPECT_EQ(diagnostics::find_alternative_drive("H:\\Quillon"), "G:\\Quillon-Downloads") << "never the path's own drive";
 }
 
 TEST_F(AlternativeDrive, DrivesThatDoNotQualify) {
@@ -36,12 +36,12 @@ TEST_F(AlternativeDrive, DrivesThatDoNotQualify) {
   drive("E", "remote", 10 * k_gib);
   drive("F", "cdrom", 10 * k_gib);
   m_.winsim({"drive-set", "G", "fixed", "unreadable"});
-  EXPECT_EQ(find_alternative_drive(m_.local_app_data()), std::nullopt);
-  EXPECT_EQ(probe_fixed_drive('D'), std::nullopt);
-  EXPECT_EQ(probe_fixed_drive('Q'), std::nullopt);
+  EXPECT_EQ(diagnostics::find_alternative_drive(m_.local_app_data()), std::nullopt);
+  EXPECT_EQ(diagnostics::probe_fixed_drive('D'), std::nullopt);
+  EXPECT_EQ(diagnostics::probe_fixed_drive('Q'), std::nullopt);
 
   drive("E", "fixed", 10 * k_gib);
-  EXPECT_EQ(probe_fixed_drive('E'), (DriveCandidate{.free = 10 * k_gib, .folder = "E:\\Quillon-Downloads"}));
+  EXPECT_EQ(diagnostics::probe_fixed_drive('E'), (diagnostics::DriveCandidate{.free = 10 * k_gib, .folder = "E:\\Quillon-Downloads"}));
 }
 
 }  // namespace

@@ -5,22 +5,22 @@
 namespace qn {
 namespace {
 
-constexpr RunLanguage k_en{.english = true};
-constexpr RunLanguage k_zh{.english = false};
+constexpr diagnostics::RunLanguage k_en{.english = true};
+constexpr diagnostics::RunLanguage k_zh{.english = false};
 
-const ServiceState k_running{.kind = ServiceState::Kind::Enabled, .start = 3};
-const ServiceState k_disabled{.kind = ServiceState::Kind::Disabled, .start = 4};
-const ServiceState k_missing{.kind = ServiceState::Kind::Missing, .start = 0};
-const ServiceState k_unknown{.kind = ServiceState::Kind::Unknown, .start = 0};
+const install::ServiceState k_running{.kind = install::ServiceState::Kind::Enabled, .start = 3};
+const install::ServiceState k_disabled{.kind = install::ServiceState::Kind::Disabled, .start = 4};
+const install::ServiceState k_missing{.kind = install::ServiceState::Kind::Missing, .start = 0};
+const install::ServiceState k_unknown{.kind = install::ServiceState::Kind::Unknown, .start = 0};
 
-AppxPolicyState state(ServiceState appx, ServiceState clip, std::optional<std::uint32_t> gpo,
+install::AppxPolicyState state(install::ServiceState appx, install::ServiceState clip, std::optional<std::uint32_t> gpo,
                       std::optional<std::uint32_t> unlock) {
-  return AppxPolicyState{.gpo = gpo, .appxsvc = appx, .clipsvc = clip, .unlock = unlock};
+  return install::AppxPolicyState{.gpo = gpo, .appxsvc = appx, .clipsvc = clip, .unlock = unlock};
 }
 
 TEST(AppxItem, MissingServicesThenPolicyThenDisabledServicesThenSideloading) {
   struct Case {
-    AppxPolicyState state;
+    install::AppxPolicyState state;
     const char* status;
     const char* detail;
   };
@@ -39,7 +39,7 @@ TEST(AppxItem, MissingServicesThenPolicyThenDisabledServicesThenSideloading) {
       {state(k_unknown, k_unknown, std::nullopt, 1), "ok", "AppXSvc, ClipSVC, and sideloading policy ready"},
   };
   for (const Case& c : cases) {
-    const EnvCheck item = check_appx_item(c.state, k_en);
+    const diagnostics::EnvCheck item = diagnostics::check_appx_item(c.state, k_en);
     EXPECT_EQ(item.status, c.status) << c.detail;
     EXPECT_EQ(item.detail, c.detail);
     EXPECT_EQ(item.id, "appx");
@@ -48,9 +48,9 @@ TEST(AppxItem, MissingServicesThenPolicyThenDisabledServicesThenSideloading) {
 }
 
 TEST(AppxItem, ChineseTexts) {
-  EXPECT_EQ(check_appx_item(state(k_running, k_disabled, std::nullopt, std::nullopt), k_zh),
-            (EnvCheck{"appx", "部署服务", "系统服务 ClipSVC 已被禁用，确认后可恢复", "warn"}));
-  EXPECT_EQ(check_appx_item(state(k_missing, k_running, std::nullopt, 1), k_zh).detail,
+  EXPECT_EQ(diagnostics::check_appx_item(state(k_running, k_disabled, std::nullopt, std::nullopt), k_zh),
+            (diagnostics::EnvCheck{"appx", "部署服务", "系统服务 ClipSVC 已被禁用，确认后可恢复", "warn"}));
+  EXPECT_EQ(diagnostics::check_appx_item(state(k_missing, k_running, std::nullopt, 1), k_zh).detail,
             "系统缺少部署服务组件（AppXSvc），精简镜像可能已移除 MSIX 支持");
 }
 

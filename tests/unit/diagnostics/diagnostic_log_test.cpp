@@ -23,7 +23,7 @@ class LogView : public test::DiagnosticsTest {
     test::write_file(data_dir() / "installer.log", text);
   }
   std::string body(std::optional<bool> current_only) {
-    auto text = get_last_log_body(app_, current_only);
+    auto text = diagnostics::get_last_log_body(app_, current_only);
     EXPECT_TRUE(text.has_value());
     return text.value_or("");
   }
@@ -77,7 +77,7 @@ TEST_F(LogView, TheHeaderShowsTheServicesAndPolicyValuesAsTheyAre) {
   m_.set_fact("cpu", "arm64");
   ::setenv("QNSIM_ELEVATED", "1", 1);
   store_ui_language(false);
-  const std::string header = diagnostic_summary_header(app_);
+  const std::string header = diagnostics::diagnostic_summary_header(app_);
   EXPECT_NE(header.find("Installer : v1.9.1 (arch=aarch64, admin=true, cross_account=false, lang=zh)\n"), std::string::npos)
       << header;
   EXPECT_NE(header.find("AppX      : AppXSvc=Disabled, ClipSVC=Missing, GPO=Some(0), Unlock=None\n"), std::string::npos)

@@ -33,8 +33,8 @@ json item(const json& report, const std::string& id) {
 
 class DiagnosticsReport : public test::DiagnosticsWorldTest {
  protected:
-  json report(DiagnosticsTimings timings = {}) {
-    auto made = run_diagnostics(app_, timings);
+  json report(diagnostics::DiagnosticsTimings timings = {}) {
+    auto made = diagnostics::run_diagnostics(app_, timings);
     EXPECT_TRUE(made.has_value()) << (made ? "" : made.error().message);
     return made.value_or(json());
   }
@@ -106,7 +106,7 @@ TEST_F(DiagnosticsReport, TheUsersFoldersNeverLeaveTheReport) {
 TEST_F(DiagnosticsReport, AMachineWithoutNetworkIsNotOk) {
   start_world(test::diagnostics_scenario(test::offline_faults()));
   m_.set_fact("dns_delay_ms", "1000");
-  const json r = report(DiagnosticsTimings{.dns_deadline = 100ms});
+  const json r = report(diagnostics::DiagnosticsTimings{.dns_deadline = 100ms});
   EXPECT_EQ(item(r, "net")["status"], "fail");
   EXPECT_EQ(item(r, "dns"), (json{{"id", "dns"}, {"title", "DNS"}, {"status", "warn"},
                                   {"detail", "Local resolution failed. Check DNS or proxy-side resolution."}}))
@@ -165,7 +165,7 @@ TEST_F(DiagnosticsReport, AnAdministratorSeesTheMachineWideProvisioning) {
 TEST_F(DiagnosticsReport, AnUnresolvablePackageFolderFailsTheReport) {
   start_world();
   test::write_file(data_dir(), "a file where the data directory belongs");
-  auto r = run_diagnostics(app_);
+  auto r = diagnostics::run_diagnostics(app_);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().code, "IO_ERROR");
   EXPECT_EQ(r.error().message, "Unable to create app data directory");

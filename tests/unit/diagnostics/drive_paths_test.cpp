@@ -17,7 +17,7 @@ TEST(DriveLetter, FromWindowsFormTexts) {
       {"\\\\server\\share", std::nullopt},       {"relative\\x", std::nullopt},
       {"C", std::nullopt},    {"", std::nullopt},  {"1:\\x", std::nullopt}, {"\\\\?\\", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(drive_letter_of_text(c.text), c.letter) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(diagnostics::drive_letter_of_text(c.text), c.letter) << c.text;
 }
 
 TEST(SystemDrive, TrimsAndEndsInOneBackslash) {
@@ -28,21 +28,21 @@ TEST(SystemDrive, TrimsAndEndsInOneBackslash) {
   const Case cases[] = {
       {"C:", "C:\\"}, {" D:\\\\// ", "D:\\"}, {"E:/", "E:\\"}, {"", "C:\\"}, {"  \\/", "C:\\"}, {std::nullopt, "C:\\"},
   };
-  for (const Case& c : cases) EXPECT_EQ(system_drive_root(c.value), c.root) << c.value.value_or("(unset)");
+  for (const Case& c : cases) EXPECT_EQ(diagnostics::system_drive_root(c.value), c.root) << c.value.value_or("(unset)");
 }
 
 TEST(DriveLabel, NamesTheDriveOrShowsThePath) {
-  const RunLanguage en{.english = true};
-  const RunLanguage zh{.english = false};
-  EXPECT_EQ(format_drive_label("D:\\Quillon", en), "Drive D:");
-  EXPECT_EQ(format_drive_label("\\\\?\\e:\\x", zh), "E: 盘");
-  EXPECT_EQ(format_drive_label("\\\\nas\\share\\pkgs", en), "\\\\nas\\share\\pkgs");
+  const diagnostics::RunLanguage en{.english = true};
+  const diagnostics::RunLanguage zh{.english = false};
+  EXPECT_EQ(diagnostics::format_drive_label("D:\\Quillon", en), "Drive D:");
+  EXPECT_EQ(diagnostics::format_drive_label("\\\\?\\e:\\x", zh), "E: 盘");
+  EXPECT_EQ(diagnostics::format_drive_label("\\\\nas\\share\\pkgs", en), "\\\\nas\\share\\pkgs");
 
   test::SimMachine m;
   m.enter();
-  EXPECT_EQ(format_drive_label(m.local_app_data(), en), "Drive C:") << "the machine folder lies on drive C";
-  EXPECT_EQ(get_drive_letter(m.local_app_data()), 'C');
-  EXPECT_EQ(get_system_drive(), "C:\\");
+  EXPECT_EQ(diagnostics::format_drive_label(m.local_app_data(), en), "Drive C:") << "the machine folder lies on drive C";
+  EXPECT_EQ(diagnostics::get_drive_letter(m.local_app_data()), 'C');
+  EXPECT_EQ(diagnostics::get_system_drive(), "C:\\");
 }
 
 }  // namespace

@@ -12,8 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr RunLanguage k_en{.english = true};
-constexpr RunLanguage k_zh{.english = false};
+constexpr diagnostics::RunLanguage k_en{.english = true};
+constexpr diagnostics::RunLanguage k_zh{.english = false};
 constexpr std::uint64_t k_gib = 1ull << 30;
 constexpr std::uint64_t k_mib = 1ull << 20;
 
@@ -33,13 +33,13 @@ TEST(DescribeDiskSpace, OneDriveNeedsFourGiB) {
       {std::nullopt, "warn", "Unable to check free space; ensure at least 4 GB is available"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(describe_disk_space({.label = "Drive C:", .free = c.free}, std::nullopt, k_en),
-              (DiskVerdict{c.status, c.detail}))
+    EXPECT_EQ(diagnostics::describe_disk_space({.label = "Drive C:", .free = c.free}, std::nullopt, k_en),
+              (diagnostics::DiskVerdict{c.status, c.detail}))
         << c.free.value_or(0);
   }
-  EXPECT_EQ(describe_disk_space({.label = "C: 盘", .free = gib_tenths(39)}, std::nullopt, k_zh).text,
+  EXPECT_EQ(diagnostics::describe_disk_space({.label = "C: 盘", .free = gib_tenths(39)}, std::nullopt, k_zh).text,
             "C: 盘 可用 3.9 GB（需要 ≥ 4 GB）");
-  EXPECT_EQ(describe_disk_space({.label = "C: 盘", .free = std::nullopt}, std::nullopt, k_zh).text,
+  EXPECT_EQ(diagnostics::describe_disk_space({.label = "C: 盘", .free = std::nullopt}, std::nullopt, k_zh).text,
             "无法读取磁盘空间，请确保至少有 4 GB 可用");
 }
 
@@ -69,11 +69,11 @@ TEST(DescribeDiskSpace, TwoDrivesNeedOneAndAHalfAndTwoAndAHalfGiB) {
        "Unable to check free space; ensure ≥ 1.5 GB on download drive and ≥ 2.5 GB on system drive"},
   };
   for (const Case& c : cases) {
-    const DriveReading package{.label = "Drive D:", .free = c.package};
-    const DriveReading system{.label = "Drive C:", .free = c.system};
-    EXPECT_EQ(describe_disk_space(package, system, k_en), (DiskVerdict{c.status, c.detail})) << c.detail;
+    const diagnostics::DriveReading package{.label = "Drive D:", .free = c.package};
+    const diagnostics::DriveReading system{.label = "Drive C:", .free = c.system};
+    EXPECT_EQ(diagnostics::describe_disk_space(package, system, k_en), (diagnostics::DiskVerdict{c.status, c.detail})) << c.detail;
   }
-  EXPECT_EQ(describe_disk_space({.label = "D: 盘", .free = gib_tenths(10)}, DriveReading{"C: 盘", gib_tenths(30)}, k_zh)
+  EXPECT_EQ(diagnostics::describe_disk_space({.label = "D: 盘", .free = gib_tenths(10)}, diagnostics::DriveReading{"C: 盘", gib_tenths(30)}, k_zh)
                 .text,
             "下载位置 D: 盘 可用 1.0 GB 不足（缓存安装包需 ≥ 1.5 GB；系统 C: 盘 可用 3.0 GB）");
 }
@@ -103,13 +103,13 @@ class DiskCheck : public ::testing::Test {
 TEST_F(DiskCheck, TheFullRunLooksAtBothDrivesWhenThePackageFolderIsNotOnTheSystemDrive) {
   drive("C", 3 * k_gib, ".");
   use_drive_d(2 * k_gib);
-  EXPECT_EQ(check_disk_space(app_, k_en, std::nullopt),
-            (EnvCheck{"disk", "Disk Space",
+  EXPECT_EQ(diagnostics::check_disk_space(app_, k_en, std::nullopt),
+            (diagnostics::EnvCheck{"disk", "Disk Space",
                       "Download Drive D: 2.0 GB free (≥ 1.5 GB), System Drive C: 3.0 GB free (≥ 2.5 GB)", "ok"}));
-  EXPECT_TRUE(has_enough_space(m_.root() / "Volumes" / "D" / "Quillon"));
+  EXPECT_TRUE(diagnostics::has_enough_space(m_.root() / "Volumes" / "D" / "Quillon"));
 
   ctx_->pkg_dir.set(std::nullopt);  // back to the data directory on C, which alone must hold 4 GiB
-  const EnvCheck one = check_disk_space(app_, k_en, std::nullopt);
+  const diagnostics::EnvCheck one = diagnostics::check_disk_space(app_, k_en, std::nullopt);
   EXPECT_EQ(one.status, "fail");
   EXPECT_EQ(one.detail, "Drive C: 3.0 GB free (requires ≥ 4 GB)");
 }
@@ -117,7 +117,7 @@ TEST_F(DiskCheck, TheFullRunLooksAtBothDrivesWhenThePackageFolderIsNotOnTheSyste
 TEST_F(DiskCheck, AFolderOnNoDriveUsesTheOneDriveRuleAndShowsItsPath) {
   const test::TempDir elsewhere;
   ctx_->pkg_dir.set(elsewhere.path());
-  const EnvCheck item = check_disk_space(app_, k_en, std::nullopt);
+  const diagnostics::EnvCheck item = diagnostics::check_disk_space(app_, k_en, std::nullopt);
   EXPECT_TRUE(item.detail.starts_with(elsewhere.path().string() + " ")) << item.detail;
   EXPECT_NE(item.detail.find("(requires ≥ 4 GB)"), std::string::npos) << item.detail;
 }
@@ -141,16 +141,16 @@ TEST_F(DiskCheck, TheDownloadOnlyRunComparesWithWhatTheDownloadStillNeeds) {
   };
   for (const Case& c : cases) {
     m_.winsim({"drive-set", "C", "fixed", c.free, "."});
-    EXPECT_EQ(check_disk_space(app_, k_en, c.arch), (EnvCheck{"disk", "Disk Space", c.detail, c.status}))
+    EXPECT_EQ(diagnostics::check_disk_space(app_, k_en, c.arch), (diagnostics::EnvCheck{"disk", "Disk Space", c.detail, c.status}))
         << c.free << " " << c.arch;
   }
   m_.winsim({"drive-set", "C", "fixed", std::to_string(k_mib), "."});
-  EXPECT_EQ(check_disk_space(app_, k_zh, "x64").detail, "C: 盘 · 下载目录至少需要 1536 MiB 可用空间");
+  EXPECT_EQ(diagnostics::check_disk_space(app_, k_zh, "x64").detail, "C: 盘 · 下载目录至少需要 1536 MiB 可用空间");
 }
 
 TEST_F(DiskCheck, AnUnresolvablePackageFolderIsAWarning) {
   test::write_file(m_.local_app_data() / "org.vemnu.quillon-installer", "a file where the folder belongs");
-  const EnvCheck item = check_disk_space(app_, k_en, std::nullopt);
+  const diagnostics::EnvCheck item = diagnostics::check_disk_space(app_, k_en, std::nullopt);
   EXPECT_EQ(item.status, "warn");
   EXPECT_EQ(item.detail, "Unable to resolve download directory: Unable to create app data directory");
 }
@@ -177,7 +177,7 @@ TEST_F(DiskCheck, TheQuickTestCountsUnreadableSpaceAsEnough) {
     m_.winsim({"drive-set", "C", "fixed", c.c_free, "."});
     m_.winsim({"drive-set", "D", "fixed", c.d_free, "Volumes/D"});
     const fs::path dir = c.on_d ? m_.root() / "Volumes" / "D" / "Quillon" : m_.local_app_data();
-    EXPECT_EQ(has_enough_space(dir), c.enough) << c.c_free << " " << c.d_free << " " << c.on_d;
+    EXPECT_EQ(diagnostics::has_enough_space(dir), c.enough) << c.c_free << " " << c.d_free << " " << c.on_d;
   }
 }
 

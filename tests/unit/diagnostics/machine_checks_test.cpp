@@ -7,8 +7,8 @@
 namespace qn {
 namespace {
 
-constexpr RunLanguage k_en{.english = true};
-constexpr RunLanguage k_zh{.english = false};
+constexpr diagnostics::RunLanguage k_en{.english = true};
+constexpr diagnostics::RunLanguage k_zh{.english = false};
 constexpr const char* k_key = "HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 
 TEST(OsItem, JudgesTheBuildReadFromTheRegistry) {
@@ -37,22 +37,22 @@ TEST(OsItem, JudgesTheBuildReadFromTheRegistry) {
     } else {
       m.winsim({"reg-delete", k_key, "DisplayVersion"});
     }
-    const EnvCheck item = check_os_item(read_windows_version(), k_en);
+    const diagnostics::EnvCheck item = diagnostics::check_os_item(diagnostics::read_windows_version(), k_en);
     EXPECT_EQ(item.status, c.status) << c.build;
     EXPECT_EQ(item.detail, c.detail) << c.build;
     EXPECT_EQ(item.id, "os");
     EXPECT_EQ(item.title, "Operating System");
   }
   m.winsim({"reg-delete", k_key});
-  EXPECT_EQ(check_os_item(read_windows_version(), k_zh).detail, "无法读取系统版本号");
+  EXPECT_EQ(diagnostics::check_os_item(diagnostics::read_windows_version(), k_zh).detail, "无法读取系统版本号");
 }
 
 TEST(OsItem, ChineseTexts) {
-  const WindowsVersion old{.build = 19040, .display_version = "2004"};
-  EXPECT_EQ(check_os_item(old, k_zh).detail, "Windows 10 2004（Build 19040），版本过低，需要 Build 19041 及以上");
-  EXPECT_EQ(check_os_item(WindowsVersion{.build = 22631, .display_version = std::nullopt}, k_zh).detail,
+  const diagnostics::WindowsVersion old{.build = 19040, .display_version = "2004"};
+  EXPECT_EQ(diagnostics::check_os_item(old, k_zh).detail, "Windows 10 2004（Build 19040），版本过低，需要 Build 19041 及以上");
+  EXPECT_EQ(diagnostics::check_os_item(diagnostics::WindowsVersion{.build = 22631, .display_version = std::nullopt}, k_zh).detail,
             "Windows 11（Build 22631），满足要求");
-  EXPECT_EQ(check_os_item(old, k_zh).title, "操作系统");
+  EXPECT_EQ(diagnostics::check_os_item(old, k_zh).title, "操作系统");
 }
 
 TEST(ArchItem, LabelsThePackageNamesPerArchitectureText) {
@@ -71,16 +71,16 @@ TEST(ArchItem, LabelsThePackageNamesPerArchitectureText) {
       {"x86", "fail", "x86 is unsupported (x64 / ARM64 only)", "x86 不受支持（仅支持 x64 / ARM64）"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(check_arch_item(c.arch, k_en), (EnvCheck{"arch", "CPU Architecture", c.en, c.status})) << c.arch;
-    EXPECT_EQ(check_arch_item(c.arch, k_zh), (EnvCheck{"arch", "CPU 架构", c.zh, c.status})) << c.arch;
+    EXPECT_EQ(diagnostics::check_arch_item(c.arch, k_en), (diagnostics::EnvCheck{"arch", "CPU Architecture", c.en, c.status})) << c.arch;
+    EXPECT_EQ(diagnostics::check_arch_item(c.arch, k_zh), (diagnostics::EnvCheck{"arch", "CPU 架构", c.zh, c.status})) << c.arch;
   }
 }
 
 TEST(AdminItem, RightsAreWelcomeNotRequired) {
-  EXPECT_EQ(check_admin_item(true, k_en),
-            (EnvCheck{"admin", "Administrator Privileges", "Running with administrator privileges", "ok"}));
-  EXPECT_EQ(check_admin_item(false, k_zh),
-            (EnvCheck{"admin", "管理员权限", "当前为普通权限：通常可直接为当前用户安装，必要时会请求一次提权", "warn"}));
+  EXPECT_EQ(diagnostics::check_admin_item(true, k_en),
+            (diagnostics::EnvCheck{"admin", "Administrator Privileges", "Running with administrator privileges", "ok"}));
+  EXPECT_EQ(diagnostics::check_admin_item(false, k_zh),
+            (diagnostics::EnvCheck{"admin", "管理员权限", "当前为普通权限：通常可直接为当前用户安装，必要时会请求一次提权", "warn"}));
 }
 
 }  // namespace

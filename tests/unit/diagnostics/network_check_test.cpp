@@ -9,8 +9,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr RunLanguage k_en{.english = true};
-constexpr RunLanguage k_zh{.english = false};
+constexpr diagnostics::RunLanguage k_en{.english = true};
+constexpr diagnostics::RunLanguage k_zh{.english = false};
 
 sources::SourceProbe probe(std::optional<std::uint64_t> cdn_ms, std::optional<std::uint64_t> store_ms) {
   sources::SourceProbe probe{.cdn = std::unexpected(std::string("request to cdn failed: HTTP 503")),
@@ -52,39 +52,39 @@ TEST(NetItem, TellsWhichSourcesAnswered) {
        "无法连接官方下载源：[NO_PACKAGE] Unsupported CPU architecture"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(describe_source_probe(c.probe, k_en), (EnvCheck{"net", "Network", c.en, c.status}));
-    EXPECT_EQ(describe_source_probe(c.probe, k_zh), (EnvCheck{"net", "网络连通", c.zh, c.status}));
+    EXPECT_EQ(diagnostics::describe_source_probe(c.probe, k_en), (diagnostics::EnvCheck{"net", "Network", c.en, c.status}));
+    EXPECT_EQ(diagnostics::describe_source_probe(c.probe, k_zh), (diagnostics::EnvCheck{"net", "网络连通", c.zh, c.status}));
   }
-  EXPECT_EQ(check_network_sources("x86", k_en, std::nullopt),
-            (EnvCheck{"net", "Network", "Unsupported architecture; cannot determine download URL", "fail"}));
-  EXPECT_EQ(network_check_lost(k_en), (EnvCheck{"net", "Network", "Network check exited unexpectedly", "fail"}));
+  EXPECT_EQ(diagnostics::check_network_sources("x86", k_en, std::nullopt),
+            (diagnostics::EnvCheck{"net", "Network", "Unsupported architecture; cannot determine download URL", "fail"}));
+  EXPECT_EQ(diagnostics::network_check_lost(k_en), (diagnostics::EnvCheck{"net", "Network", "Network check exited unexpectedly", "fail"}));
 }
 
 TEST(NetItem, WithoutSourcesACachedPackageOrAKeptDownloadIsNamed) {
   const test::TempDir dir;
   const fs::path package = dir / "Quillon-x64.msix";
-  const EnvCheck down = describe_source_probe(probe(std::nullopt, std::nullopt), k_en);
-  const EnvCheck warn = describe_source_probe(probe(42, std::nullopt), k_en);
+  const diagnostics::EnvCheck down = diagnostics::describe_source_probe(probe(std::nullopt, std::nullopt), k_en);
+  const diagnostics::EnvCheck warn = diagnostics::describe_source_probe(probe(42, std::nullopt), k_en);
 
-  EXPECT_EQ(apply_offline_fallback(down, package, k_en), down) << "nothing cached";
-  EXPECT_EQ(apply_offline_fallback(down, std::nullopt, k_en), down) << "no package path";
+  EXPECT_EQ(diagnostics::apply_offline_fallback(down, package, k_en), down) << "nothing cached";
+  EXPECT_EQ(diagnostics::apply_offline_fallback(down, std::nullopt, k_en), down) << "no package path";
 
   test::write_file(dir / "Quillon-x64.part", "partial");
-  EXPECT_EQ(apply_offline_fallback(down, package, k_en).detail,
+  EXPECT_EQ(diagnostics::apply_offline_fallback(down, package, k_en).detail,
             down.detail + ". The unfinished download has been kept. Reconnect to resume.");
-  EXPECT_EQ(apply_offline_fallback(down, package, k_zh).detail, down.detail + "。未完成的下载已保留，请联网后继续。");
-  EXPECT_EQ(apply_offline_fallback(down, package, k_en).status, "fail");
+  EXPECT_EQ(diagnostics::apply_offline_fallback(down, package, k_zh).detail, down.detail + "。未完成的下载已保留，请联网后继续。");
+  EXPECT_EQ(diagnostics::apply_offline_fallback(down, package, k_en).status, "fail");
 
   test::write_file(package, "a package");
-  EXPECT_EQ(apply_offline_fallback(down, package, k_en).status, "fail") << "a part file means it is not complete";
+  EXPECT_EQ(diagnostics::apply_offline_fallback(down, package, k_en).status, "fail") << "a part file means it is not complete";
   fs::remove(dir / "Quillon-x64.part");
-  EXPECT_EQ(apply_offline_fallback(down, package, k_en),
-            (EnvCheck{"net", "Network", "Official sources unavailable. The cached package will be verified.", "warn"}));
-  EXPECT_EQ(apply_offline_fallback(warn, package, k_en), warn) << "only a failure falls back";
+  EXPECT_EQ(diagnostics::apply_offline_fallback(down, package, k_en),
+            (diagnostics::EnvCheck{"net", "Network", "Official sources unavailable. The cached package will be verified.", "warn"}));
+  EXPECT_EQ(diagnostics::apply_offline_fallback(warn, package, k_en), warn) << "only a failure falls back";
 
   fs::remove(package);
   fs::create_directory(package);
-  EXPECT_EQ(apply_offline_fallback(down, package, k_en), down) << "a folder is no cached package";
+  EXPECT_EQ(diagnostics::apply_offline_fallback(down, package, k_en), down) << "a folder is no cached package";
 }
 
 }  // namespace

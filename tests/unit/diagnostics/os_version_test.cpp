@@ -32,10 +32,10 @@ TEST(OsVersion, NamesTheReleaseFromTheBuildAndAddsTheDisplayVersion) {
     } else {
       m.winsim({"reg-delete", k_key, "DisplayVersion"});
     }
-    EXPECT_EQ(describe_os_version(), c.expected) << c.build;
+    EXPECT_EQ(diagnostics::describe_os_version(), c.expected) << c.build;
   }
   m.winsim({"reg-delete", k_key});
-  EXPECT_EQ(describe_os_version(), "Windows (unknown build)");
+  EXPECT_EQ(diagnostics::describe_os_version(), "Windows (unknown build)");
 }
 
 }  // namespace

@@ -41,22 +41,22 @@ TEST(DetectProxy, InternetSettingsThenTheEnvironment) {
     for (const char* name : k_proxy_variables) ::unsetenv(name);
     for (const auto& command : c.registry) m.winsim(command);
     for (const auto& [name, value] : c.env) ::setenv(name, value, 1);
-    EXPECT_EQ(detect_proxy(), c.detected) << c.what;
+    EXPECT_EQ(diagnostics::detect_proxy(), c.detected) << c.what;
   }
 }
 
 TEST(ProxyItem, NamesNoAddressAndWarnsOnlyWhenTheNetworkFailed) {
-  const RunLanguage en{.english = true};
-  EXPECT_EQ(proxy_item(false, false, en),
-            (EnvCheck{"proxy", "System and environment proxy", "No explicit proxy configuration detected.", "ok"}));
-  EXPECT_EQ(proxy_item(true, true, en),
-            (EnvCheck{"proxy", "System and environment proxy",
+  const diagnostics::RunLanguage en{.english = true};
+  EXPECT_EQ(diagnostics::proxy_item(false, false, en),
+            (diagnostics::EnvCheck{"proxy", "System and environment proxy", "No explicit proxy configuration detected.", "ok"}));
+  EXPECT_EQ(diagnostics::proxy_item(true, true, en),
+            (diagnostics::EnvCheck{"proxy", "System and environment proxy",
                       "Proxy or automatic configuration detected. Addresses omitted.", "ok"}));
-  EXPECT_EQ(proxy_item(true, false, en),
-            (EnvCheck{"proxy", "System and environment proxy",
+  EXPECT_EQ(diagnostics::proxy_item(true, false, en),
+            (diagnostics::EnvCheck{"proxy", "System and environment proxy",
                       "Check the configured proxy and its access to the official CDN.", "warn"}));
-  EXPECT_EQ(proxy_item(true, false, RunLanguage{.english = false}),
-            (EnvCheck{"proxy", "系统与环境代理", "检测到代理配置，请确认代理可用并允许访问官方 CDN。", "warn"}));
+  EXPECT_EQ(diagnostics::proxy_item(true, false, diagnostics::RunLanguage{.english = false}),
+            (diagnostics::EnvCheck{"proxy", "系统与环境代理", "检测到代理配置，请确认代理可用并允许访问官方 CDN。", "warn"}));
 }
 
 }  // namespace

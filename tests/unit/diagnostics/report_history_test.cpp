@@ -29,8 +29,8 @@ TEST(ReportHistory, OnlyKnownStagesAndRecordedCodesPass) {
       {{{"last_scope", 1}}, none},
       {json::object(), none},
   };
-  for (const Case& c : cases) EXPECT_EQ(report_history(c.settings), c.expected) << c.settings.dump();
-  EXPECT_EQ(report_history({{"last_failure", {{"stage", "gui"}, {"code", std::string(48, 'A')}}}})["last_failure"]["stage"],
+  for (const Case& c : cases) EXPECT_EQ(diagnostics::report_history(c.settings), c.expected) << c.settings.dump();
+  EXPECT_EQ(diagnostics::report_history({{"last_failure", {{"stage", "gui"}, {"code", std::string(48, 'A')}}}})["last_failure"]["stage"],
             "gui");
 }
 

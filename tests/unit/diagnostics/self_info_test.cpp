@@ -27,18 +27,18 @@ class SelfInfo : public test::DiagnosticsTest {
   void record_origin(const nlohmann::json& origin) {
     ASSERT_TRUE(update_settings(app_, [&](nlohmann::json& settings) { settings["task_origin"] = origin; }));
   }
-  InstallerSelfInfo read(const fs::path& exe) { return read_installer_self_info_at(app_, exe); }
+  diagnostics::InstallerSelfInfo read(const fs::path& exe) { return diagnostics::read_installer_self_info_at(app_, exe); }
 
   fs::path apps_ = m_.root() / "Program Files" / "Quillon Installer";
 };
 
 TEST_F(SelfInfo, AStandAloneCopyIsSignedOrPortableByItsOwnSignature) {
   const fs::path exe = program(apps_);
-  EXPECT_EQ(read(exe), (InstallerSelfInfo{.kind = "portable", .signature = "unsigned", .task_origin = std::nullopt}));
+  EXPECT_EQ(read(exe), (diagnostics::InstallerSelfInfo{.kind = "portable", .signature = "unsigned", .task_origin = std::nullopt}));
   sign(exe);
-  EXPECT_EQ(read(exe), (InstallerSelfInfo{.kind = "signed", .signature = "valid", .task_origin = std::nullopt}));
+  EXPECT_EQ(read(exe), (diagnostics::InstallerSelfInfo{.kind = "signed", .signature = "valid", .task_origin = std::nullopt}));
   m_.winsim({"fail", "self-signature", "1"});
-  EXPECT_EQ(read(exe), (InstallerSelfInfo{.kind = "portable", .signature = "unknown", .task_origin = std::nullopt}))
+  EXPECT_EQ(read(exe), (diagnostics::InstallerSelfInfo{.kind = "portable", .signature = "unknown", .task_origin = std::nullopt}))
       << "PowerShell could not tell";
   EXPECT_EQ(calls(), (std::vector<std::string>{"self-signature", "self-signature", "self-signature"}));
 }
@@ -54,13 +54,13 @@ TEST_F(SelfInfo, AnUninstallerBesideTheProgramMeansASetupInstallation) {
   fs::remove(apps_ / "uninstall.exe");
   test::write_file(apps_ / "uninstall.exe", "MZ");
   sign(exe);
-  EXPECT_EQ(read(exe), (InstallerSelfInfo{.kind = "setup", .signature = "valid", .task_origin = std::nullopt}));
+  EXPECT_EQ(read(exe), (diagnostics::InstallerSelfInfo{.kind = "setup", .signature = "valid", .task_origin = std::nullopt}));
 }
 
 TEST_F(SelfInfo, ThePerUserCopyIsScheduledAndNamesTheOriginThisVersionRecorded) {
   const fs::path exe = program(data_dir() / "bin");
   test::write_file(data_dir() / "bin" / "uninstall.exe", "MZ");
-  EXPECT_EQ(read(exe), (InstallerSelfInfo{.kind = "scheduled", .signature = "unsigned", .task_origin = std::nullopt}));
+  EXPECT_EQ(read(exe), (diagnostics::InstallerSelfInfo{.kind = "scheduled", .signature = "unsigned", .task_origin = std::nullopt}));
   EXPECT_EQ(read(data_dir() / "bin" / "." / "quillon-installer.exe").kind, "scheduled") << "compared as a path";
 
   struct Case {
@@ -86,15 +86,15 @@ TEST_F(SelfInfo, ThePerUserCopyIsScheduledAndNamesTheOriginThisVersionRecorded) 
 TEST_F(SelfInfo, WhatCannotBeLearntIsUnknown) {
   const fs::path exe = program(apps_);
   test::write_file(data_dir(), "a file where the data directory belongs");
-  EXPECT_EQ(read(exe), InstallerSelfInfo{});
+  EXPECT_EQ(read(exe), diagnostics::InstallerSelfInfo{});
   fs::remove(data_dir());
-  EXPECT_EQ(read_installer_self_info_at(app_, std::nullopt), InstallerSelfInfo{});
+  EXPECT_EQ(diagnostics::read_installer_self_info_at(app_, std::nullopt), diagnostics::InstallerSelfInfo{});
   EXPECT_TRUE(calls().empty()) << "nothing is asked without the facts";
 }
 
 TEST_F(SelfInfo, TheRunningProgramIsReadThroughItsOwnPath) {
-  EXPECT_EQ(read_installer_self_info(app_),
-            (InstallerSelfInfo{.kind = "portable", .signature = "unsigned", .task_origin = std::nullopt}));
+  EXPECT_EQ(diagnostics::read_installer_self_info(app_),
+            (diagnostics::InstallerSelfInfo{.kind = "portable", .signature = "unsigned", .task_origin = std::nullopt}));
 }
 
 }  // namespace

@@ -18,13 +18,13 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using ::testing::HasSubstr;
 
-sources::HttpRequest get(const std::string& url) {
-  sources::HttpRequest request;
+net::HttpRequest get(const std::string& url) {
+  net::HttpRequest request;
   request.url = url;
   return request;
 }
 
-sources::HttpClient& download_client() { return **sources::shared_client(sources::ClientKind::download); }
+net::HttpClient& download_client() { return **net::shared_client(net::ClientKind::download); }
 
 // Pauses the download after `delay` on a thread of its own.
 std::thread pause_after(DownloadState& state, std::chrono::milliseconds delay) {

@@ -22,8 +22,8 @@ using namespace std::chrono_literals;
 constexpr std::size_t k_piece = 64 * 1024;
 
 std::vector<std::string> world_hosts() {
-  return {std::string(sources::k_vendor_cdn_host), std::string(sources::k_store_catalog_host),
-          std::string(sources::k_store_content_host), std::string(sources::k_store_download_host)};
+  return {std::string(net::k_vendor_cdn_host), std::string(net::k_store_catalog_host),
+          std::string(net::k_store_content_host), std::string(net::k_store_download_host)};
 }
 
 std::string host_without_port(const httplib::Request& request) {
@@ -150,8 +150,8 @@ sources::StoreDownload DownloadWorld::store_record() const {
   record.sha256 = sha256_hex(bytes);
   record.arch = "x64";
   record.max_download_size = bytes.size();
-  record.url = fmt::format("https://{}/files/Quillon-x64.msix?token=t1", sources::k_store_download_host);
-  record.display_url = fmt::format("https://{}/files/Quillon-x64.msix", sources::k_store_download_host);
+  record.url = fmt::format("https://{}/files/Quillon-x64.msix?token=t1", net::k_store_download_host);
+  record.display_url = fmt::format("https://{}/files/Quillon-x64.msix", net::k_store_download_host);
   record.size = bytes.size();
   return record;
 }

@@ -24,7 +24,7 @@ using ::testing::HasSubstr;
 void only_the_cdn_answers(test::DownloadWorld& world) {
   world.change_faults([](test::ServerFaults& faults) {
     faults.status_for = [](const test::ServedRequest& request, int) -> std::optional<int> {
-      if (request.host == sources::k_vendor_cdn_host) return std::nullopt;
+      if (request.host == net::k_vendor_cdn_host) return std::nullopt;
       return 404;
     };
   });

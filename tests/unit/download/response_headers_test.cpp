@@ -5,8 +5,8 @@
 namespace qn::download {
 namespace {
 
-sources::HttpHead head(std::vector<std::pair<std::string, std::string>> headers) {
-  sources::HttpHead value;
+net::HttpHead head(std::vector<std::pair<std::string, std::string>> headers) {
+  net::HttpHead value;
   value.status = 206;
   value.headers = std::move(headers);
   return value;

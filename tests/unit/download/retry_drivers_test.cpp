@@ -67,12 +67,12 @@ struct Harness {
       if (s.cancel) return std::unexpected(make_stop_error(s));
       return {};
     };
-    ctx.seams.segmented = [this](sources::HttpClient&, const TransferSource& source, const std::filesystem::path&,
+    ctx.seams.segmented = [this](net::HttpClient&, const TransferSource& source, const std::filesystem::path&,
                                  RetryTracker& tracker, std::uint32_t connections) {
       calls.push_back({true, connections, false, tracker.retry, source.url()});
       return play(source);
     };
-    ctx.seams.single_stream = [this](sources::HttpClient&, const TransferSource& source, const std::filesystem::path&,
+    ctx.seams.single_stream = [this](net::HttpClient&, const TransferSource& source, const std::filesystem::path&,
                                      RetryTracker& tracker, bool fallback) {
       calls.push_back({false, 0, fallback, tracker.retry, source.url()});
       return play(source);

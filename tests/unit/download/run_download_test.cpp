@@ -63,7 +63,7 @@ struct ScriptedRun {
 
   ScriptedRun() {
     ctx.seams.sleep = [](DownloadState&, std::chrono::milliseconds) -> Result<void> { return {}; };
-    ctx.seams.segmented = [this](sources::HttpClient&, const TransferSource& source, const std::filesystem::path& package,
+    ctx.seams.segmented = [this](net::HttpClient&, const TransferSource& source, const std::filesystem::path& package,
                                  RetryTracker&, std::uint32_t) {
       attempts.emplace_back(source.source_text());
       EXPECT_TRUE(world.state().busy);

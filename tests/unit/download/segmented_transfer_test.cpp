@@ -39,8 +39,8 @@ struct Attempt {
 
   AttemptOutcome run(const TransferSource& source, std::uint32_t connections = 8) {
     tracker.bytes_before = count_partial_bytes(world.package());
-    auto client = sources::shared_client(source.is_store() ? sources::ClientKind::store_delivery
-                                                           : sources::ClientKind::download);
+    auto client = net::shared_client(source.is_store() ? net::ClientKind::store_delivery
+                                                           : net::ClientKind::download);
     return download_segmented(**client, source, world.package(), tracker, connections);
   }
   AttemptOutcome run_cdn(std::uint32_t connections = 8) { return run(TransferSource{world.cdn_url()}, connections); }
@@ -120,7 +120,7 @@ TEST(SegmentedTransfer, AFailedProbeIsRetriedOnlyWhileASegmentedDownloadIsUnderW
     sources::invalidate_cdn_cache(world.cdn_url());
     attempt.tracker.bytes_before = before;
     attempt.tracker.retry = retry;
-    auto client = sources::shared_client(sources::ClientKind::download);
+    auto client = net::shared_client(net::ClientKind::download);
     return download_segmented(**client, TransferSource{world.cdn_url()}, world.package(), attempt.tracker, 8);
   };
   EXPECT_EQ(run(0, 0).kind, AttemptKind::NoRanges);

@@ -34,8 +34,8 @@ struct Attempt {
 
   AttemptOutcome run(const TransferSource& source, bool fallback = false) {
     tracker.bytes_before = count_partial_bytes(world.package());
-    auto client = sources::shared_client(source.is_store() ? sources::ClientKind::store_delivery
-                                                           : sources::ClientKind::download);
+    auto client = net::shared_client(source.is_store() ? net::ClientKind::store_delivery
+                                                           : net::ClientKind::download);
     return download_single_stream(**client, source, world.package(), tracker, fallback);
   }
   AttemptOutcome run_cdn(bool fallback = false) { return run(TransferSource{world.cdn_url()}, fallback); }
@@ -203,7 +203,7 @@ TEST(SingleStream, StoreFiles) {
     EXPECT_EQ(test::read_file(world.package()), world.body());
     EXPECT_EQ(test::read_file(attempt.paths.etag), sources::store_cache_key(record));
     EXPECT_EQ(test::read_file(attempt.paths.sha256), record.sha256);
-    EXPECT_EQ(world.gets()[0].host, sources::k_store_download_host);
+    EXPECT_EQ(world.gets()[0].host, net::k_store_download_host);
   }
   {
     // A part file as long as the record's size cannot be continued.

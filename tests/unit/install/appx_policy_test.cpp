@@ -9,7 +9,7 @@
 namespace qn {
 namespace {
 
-using Kind = ServiceState::Kind;
+using Kind = install::ServiceState::Kind;
 
 const std::string k_gpo_key = "HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows\\Appx";
 const std::string k_unlock_key = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\AppModelUnlock";
@@ -27,9 +27,9 @@ class AppxPolicy : public test::InstallTest {
 };
 
 TEST_F(AppxPolicy, AFreshMachineAllowsSideloadingWithItsServicesEnabled) {
-  EXPECT_EQ(read_appx_policy_state(),
-            (AppxPolicyState{std::nullopt, {Kind::Enabled, 3}, {Kind::Enabled, 3}, 1u}));
-  EXPECT_TRUE(check_sideload_policy());
+  EXPECT_EQ(install::read_appx_policy_state(),
+            (install::AppxPolicyState{std::nullopt, {Kind::Enabled, 3}, {Kind::Enabled, 3}, 1u}));
+  EXPECT_TRUE(install::check_sideload_policy());
 }
 
 TEST_F(AppxPolicy, ReadsEveryFactOnItsOwn) {
@@ -37,7 +37,7 @@ TEST_F(AppxPolicy, ReadsEveryFactOnItsOwn) {
   m_.winsim({"reg-delete", k_unlock_key});
   m_.winsim({"service-set", "ClipSVC", "disabled"});
   m_.winsim({"service-delete", "AppXSvc"});
-  EXPECT_EQ(read_appx_policy_state(), (AppxPolicyState{7u, {Kind::Missing, 0}, {Kind::Disabled, 0}, std::nullopt}));
+  EXPECT_EQ(install::read_appx_policy_state(), (install::AppxPolicyState{7u, {Kind::Missing, 0}, {Kind::Disabled, 0}, std::nullopt}));
 }
 
 TEST_F(AppxPolicy, OnlyAGroupPolicyOfZeroBlocks) {
@@ -56,7 +56,7 @@ TEST_F(AppxPolicy, OnlyAGroupPolicyOfZeroBlocks) {
   for (const auto& c : cases) {
     set_gpo(c.gpo_type, c.gpo);
     set_unlock(c.unlock);
-    auto checked = check_sideload_policy();
+    auto checked = install::check_sideload_policy();
     EXPECT_EQ(!checked, c.blocked) << c.gpo_type << " " << c.gpo;
     if (!checked) {
       EXPECT_EQ(checked.error(), k_blocked);
@@ -67,7 +67,7 @@ TEST_F(AppxPolicy, OnlyAGroupPolicyOfZeroBlocks) {
 TEST_F(AppxPolicy, TheBlockSpeaksChineseToo) {
   store_ui_language(false);
   set_gpo("REG_DWORD", "0");
-  EXPECT_EQ(check_sideload_policy().error(),
+  EXPECT_EQ(install::check_sideload_policy().error(),
             (CmdError{"POLICY_BLOCKED", "组织策略已禁用旁加载", "请联系系统管理员。安装助手不会修改组策略。"}));
 }
 
@@ -76,28 +76,28 @@ TEST_F(AppxPolicy, EnablingNeverOverridesAForbiddingPolicy) {
   set_gpo("REG_DWORD", "0");
   set_unlock("0");
   const auto before = state("registry.json");
-  EXPECT_EQ(enable_sideloading(), std::unexpected(k_blocked));
+  EXPECT_EQ(install::enable_sideloading(), std::unexpected(k_blocked));
   EXPECT_EQ(state("registry.json"), before);
 }
 
 TEST_F(AppxPolicy, EnablingWithoutAdministratorRightsIsAccessDenied) {
   set_unlock("0");
   const auto before = state("registry.json");
-  EXPECT_EQ(enable_sideloading(), std::unexpected(CmdError{"UNLOCK_FAILED", "Unable to open sideloading registry key",
+  EXPECT_EQ(install::enable_sideloading(), std::unexpected(CmdError{"UNLOCK_FAILED", "Unable to open sideloading registry key",
                                                            "Access is denied. (os error 5)"}));
   EXPECT_EQ(state("registry.json"), before);
   store_ui_language(false);
-  EXPECT_EQ(enable_sideloading().error().message, "无法打开旁加载注册表项");
+  EXPECT_EQ(install::enable_sideloading().error().message, "无法打开旁加载注册表项");
 }
 
 TEST_F(AppxPolicy, AnAdministratorSetsTheLocalValueCreatingTheKeyWhenNeeded) {
   elevate();
   set_unlock("0");
-  ASSERT_TRUE(enable_sideloading());
-  EXPECT_EQ(read_appx_policy_state().unlock, 1u);
+  ASSERT_TRUE(install::enable_sideloading());
+  EXPECT_EQ(install::read_appx_policy_state().unlock, 1u);
 
   m_.winsim({"reg-delete", k_unlock_key});
-  ASSERT_TRUE(enable_sideloading());
+  ASSERT_TRUE(install::enable_sideloading());
   EXPECT_EQ(state("registry.json")[k_unlock_key],
             (nlohmann::json{{"AllowAllTrustedApps", {{"type", "REG_DWORD"}, {"data", 1}}}}));
 }
@@ -105,7 +105,7 @@ TEST_F(AppxPolicy, AnAdministratorSetsTheLocalValueCreatingTheKeyWhenNeeded) {
 TEST_F(AppxPolicy, AKeyThatCannotBeOpenedIsUnlockFailed) {
   elevate();
   m_.winsim({"put", "registry.json", "/" + k_unlock_key + "/@access", "\"denied\""});
-  auto error = enable_sideloading();
+  auto error = install::enable_sideloading();
   ASSERT_FALSE(error);
   EXPECT_EQ(error.error().code, "UNLOCK_FAILED");
   EXPECT_EQ(error.error().hint, "Access is denied. (os error 5)");

@@ -33,17 +33,17 @@ TEST(AuthenticodeScript, QuotesThePathSinglyAsALiteralPath) {
       {"/pkgs/bad\xff.msix", "'/pkgs/bad\uFFFD.msix'"},
   };
   for (const auto& [path, literal] : cases) {
-    EXPECT_EQ(authenticode_script(path), std::string(k_script_head) + std::string(literal) + std::string(k_script_tail));
+    EXPECT_EQ(install::authenticode_script(path), std::string(k_script_head) + std::string(literal) + std::string(k_script_tail));
   }
 }
 
 TEST(ParseSigInfo, ReadsOneObjectWithTextOrNullNames) {
-  const std::pair<std::string_view, std::optional<SigInfo>> cases[] = {
-      {R"({"Status":"Valid","Subject":"CN=A","Issuer":"CN=B, O=C"})", SigInfo{"Valid", "CN=A", "CN=B, O=C"}},
-      {R"({"Status":"NotSigned","Subject":null,"Issuer":null,"Extra":[1]})", SigInfo{"NotSigned", "", ""}},
-      {R"({"Subject":"CN=A"})", SigInfo{"", "CN=A", ""}},
-      {"{\"Status\":\"Valid\"}  \r\n", SigInfo{"Valid", "", ""}},
-      {R"({"Status":"a\u003cb\u0027c"})", SigInfo{"a<b'c", "", ""}},
+  const std::pair<std::string_view, std::optional<install::SigInfo>> cases[] = {
+      {R"({"Status":"Valid","Subject":"CN=A","Issuer":"CN=B, O=C"})", install::SigInfo{"Valid", "CN=A", "CN=B, O=C"}},
+      {R"({"Status":"NotSigned","Subject":null,"Issuer":null,"Extra":[1]})", install::SigInfo{"NotSigned", "", ""}},
+      {R"({"Subject":"CN=A"})", install::SigInfo{"", "CN=A", ""}},
+      {"{\"Status\":\"Valid\"}  \r\n", install::SigInfo{"Valid", "", ""}},
+      {R"({"Status":"a\u003cb\u0027c"})", install::SigInfo{"a<b'c", "", ""}},
       {R"({"Status":null})", std::nullopt},
       {R"({"Status":1})", std::nullopt},
       {R"({"Status":"Valid","Issuer":true})", std::nullopt},
@@ -53,11 +53,11 @@ TEST(ParseSigInfo, ReadsOneObjectWithTextOrNullNames) {
       {"", std::nullopt},
       {"Valid", std::nullopt},
   };
-  for (const auto& [text, info] : cases) EXPECT_EQ(parse_sig_info(text), info) << text;
+  for (const auto& [text, info] : cases) EXPECT_EQ(install::parse_sig_info(text), info) << text;
 }
 
 TEST(VerifyComponentError, PutsTheDetailOnOneLineCutTo220Characters) {
-  const CmdError error = verify_component_error("  Import-Module : boom\r\n  At line:1\tchar:5  ", true);
+  const CmdError error = install::verify_component_error("  Import-Module : boom\r\n  At line:1\tchar:5  ", true);
   EXPECT_EQ(error, (CmdError{"VERIFY_COMPONENT_ERROR", "System signature verification component failed to load",
                              component_hint("Import-Module : boom At line:1 char:5")}));
 
@@ -68,10 +68,10 @@ TEST(VerifyComponentError, PutsTheDetailOnOneLineCutTo220Characters) {
     for (int i = 0; i < 19; ++i) replaced += "\uFFFD";
     return replaced;
   }();
-  EXPECT_EQ(verify_component_error(long_detail, true).hint, component_hint(expected_detail));
+  EXPECT_EQ(install::verify_component_error(long_detail, true).hint, component_hint(expected_detail));
 
-  EXPECT_EQ(verify_component_error(" \n\t", true).hint, component_hint("empty status"));
-  const CmdError chinese = verify_component_error("", false);
+  EXPECT_EQ(install::verify_component_error(" \n\t", true).hint, component_hint("empty status"));
+  const CmdError chinese = install::verify_component_error("", false);
   EXPECT_EQ(chinese.message, "系统数字签名校验组件加载失败");
   EXPECT_EQ(chinese.hint,
             "未能调用 Windows PowerShell 的 Microsoft.PowerShell.Security 验签模块（无返回状态）。请尝试从资源管理器直接"
@@ -97,24 +97,24 @@ TEST_F(CheckAuthenticode, AValidPackageGivesItsSigner) {
   world::MsixRecipe small = test::package_recipe();
   small.size = 0;
   test::build_package(package_, small, &test::store_signer());
-  auto info = check_authenticode(package_, true);
+  auto info = install::check_authenticode(package_, true);
   ASSERT_TRUE(info) << info.error().hint;
-  EXPECT_EQ(*info, (SigInfo{"Valid", "CN=7C2E9A41-D5B8-4F63-A0E2-19B4C7F3D6A8",
+  EXPECT_EQ(*info, (install::SigInfo{"Valid", "CN=7C2E9A41-D5B8-4F63-A0E2-19B4C7F3D6A8",
                             "CN=Simulated Store Signing Root, O=Microsoft Corporation, L=Redmond, S=Washington, C=US"}));
   ASSERT_EQ(calls(), (std::vector<std::string>{"authenticode-signature"}));
-  EXPECT_EQ(journal()[0]["script"], authenticode_script(package_));
+  EXPECT_EQ(journal()[0]["script"], install::authenticode_script(package_));
 }
 
 TEST_F(CheckAuthenticode, StatesOtherThanValidAreBadSignatures) {
   world::MsixRecipe small = test::package_recipe();
   small.size = 0;
   test::build_package(package_, small, nullptr);
-  auto unsigned_package = check_authenticode(package_, true);
+  auto unsigned_package = install::check_authenticode(package_, true);
   EXPECT_EQ(unsigned_package,
             std::unexpected(CmdError{"BAD_SIGNATURE", "Invalid digital signature (NotSigned)",
                                      "The package may be corrupted or tampered with. Do not install untrusted "
                                      "files—re-download from the official CDN."}));
-  auto chinese = check_authenticode(package_, false);
+  auto chinese = install::check_authenticode(package_, false);
   ASSERT_FALSE(chinese);
   EXPECT_EQ(chinese.error().message, "数字签名无效（NotSigned）");
   EXPECT_EQ(chinese.error().hint, "安装包可能已损坏或被篡改。请勿安装来源不明的安装包，或重新从官方源下载。");
@@ -122,12 +122,12 @@ TEST_F(CheckAuthenticode, StatesOtherThanValidAreBadSignatures) {
 
 TEST_F(CheckAuthenticode, TheStatusIsTrimmedAndComparedExactly) {
   replace_powershell(R"(printf '{"Status":" Valid\\r\\n","Subject":"CN=S"}\r\n')");
-  auto trimmed = check_authenticode(package_, true);
+  auto trimmed = install::check_authenticode(package_, true);
   ASSERT_TRUE(trimmed) << trimmed.error().hint;
   EXPECT_EQ(trimmed->subject, "CN=S");
 
   replace_powershell(R"(printf '{"Status":"valid"}')");
-  auto lower = check_authenticode(package_, true);
+  auto lower = install::check_authenticode(package_, true);
   ASSERT_FALSE(lower);
   EXPECT_EQ(lower.error().message, "Invalid digital signature (valid)");
 }
@@ -147,17 +147,17 @@ TEST_F(CheckAuthenticode, AScriptThatFailsOrSaysNothingUsableIsAComponentError) 
   };
   for (const auto& c : cases) {
     replace_powershell(c.body);
-    auto checked = check_authenticode(package_, true);
+    auto checked = install::check_authenticode(package_, true);
     if (c.detail.empty()) {
       EXPECT_TRUE(checked) << c.body;
       continue;
     }
-    EXPECT_EQ(checked, std::unexpected(verify_component_error(c.detail, true))) << c.body;
+    EXPECT_EQ(checked, std::unexpected(install::verify_component_error(c.detail, true))) << c.body;
   }
 }
 
 TEST_F(CheckAuthenticode, AMissingPackageIsTheCmdletsFailureOnOneLine) {
-  auto checked = check_authenticode(package_, true);
+  auto checked = install::check_authenticode(package_, true);
   ASSERT_FALSE(checked);
   EXPECT_EQ(checked.error().code, "VERIFY_COMPONENT_ERROR");
   EXPECT_NE(checked.error().hint.find("(Get-AuthenticodeSignature : Cannot find path '" + package_.string() +
@@ -169,7 +169,7 @@ TEST_F(CheckAuthenticode, AMissingPackageIsTheCmdletsFailureOnOneLine) {
 TEST_F(CheckAuthenticode, APowerShellThatCannotStartIsTheRunnersError) {
   fs::remove(m_.root() / "Windows/System32/WindowsPowerShell/v1.0/powershell.exe");
   ::setenv("PATH", "/usr/bin:/bin", 1);
-  auto checked = check_authenticode(package_, true);
+  auto checked = install::check_authenticode(package_, true);
   ASSERT_FALSE(checked);
   EXPECT_EQ(checked.error().code, "PS_FAILED");
 }

@@ -24,7 +24,7 @@ TEST_F(BuildGate, BuildsBefore19041AreRefused) {
   };
   for (const auto& c : cases) {
     m_.winsim({"reg-set", k_key, "CurrentBuildNumber", c.type, c.data});
-    auto gate = require_supported_build();
+    auto gate = install::require_supported_build();
     if (!c.refused_build) {
       EXPECT_TRUE(gate) << c.data;
       continue;
@@ -37,17 +37,17 @@ TEST_F(BuildGate, BuildsBefore19041AreRefused) {
 }
 
 TEST_F(BuildGate, AMissingBuildPasses) {
-  EXPECT_TRUE(require_supported_build()) << "a fresh machine is build 22631";
+  EXPECT_TRUE(install::require_supported_build()) << "a fresh machine is build 22631";
   m_.winsim({"reg-delete", k_key, "CurrentBuildNumber"});
-  EXPECT_TRUE(require_supported_build());
+  EXPECT_TRUE(install::require_supported_build());
   m_.winsim({"reg-delete", k_key});
-  EXPECT_TRUE(require_supported_build());
+  EXPECT_TRUE(install::require_supported_build());
 }
 
 TEST_F(BuildGate, TheMachinesBuildFactIsTheRegistrysBuild) {
   m_.set_fact("build", "19040");
   store_ui_language(false);
-  EXPECT_EQ(require_supported_build().error(),
+  EXPECT_EQ(install::require_supported_build().error(),
             (CmdError{"UNSUPPORTED_OS_BUILD", "Windows 系统版本过低",
                       "当前系统为 Build 19040，官方 Quillon 要求 Windows 10 Build 19041（2004）或更高版本。"}));
 }

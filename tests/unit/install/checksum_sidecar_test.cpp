@@ -41,17 +41,17 @@ class ChecksumSidecar : public ::testing::Test {
 };
 
 TEST(ChecksumSidecarPath, ReplacesTheExtension) {
-  EXPECT_EQ(checksum_sidecar_path("/p/Quillon-x64.msix"), fs::path("/p/Quillon-x64.sha256"));
-  EXPECT_EQ(checksum_sidecar_path("/p/a.b.msix"), fs::path("/p/a.b.sha256"));
-  EXPECT_EQ(checksum_sidecar_path("/p/package"), fs::path("/p/package.sha256"));
+  EXPECT_EQ(install::checksum_sidecar_path("/p/Quillon-x64.msix"), fs::path("/p/Quillon-x64.sha256"));
+  EXPECT_EQ(install::checksum_sidecar_path("/p/a.b.msix"), fs::path("/p/a.b.sha256"));
+  EXPECT_EQ(install::checksum_sidecar_path("/p/package"), fs::path("/p/package.sha256"));
 }
 
 TEST_F(ChecksumSidecar, AbsentMeansNothingIsDigested) {
-  EXPECT_TRUE(check_checksum_sidecar(package_));
+  EXPECT_TRUE(install::check_checksum_sidecar(package_));
   // Without a record the package itself is never opened.
-  EXPECT_TRUE(check_checksum_sidecar(dir_ / "missing.msix"));
+  EXPECT_TRUE(install::check_checksum_sidecar(dir_ / "missing.msix"));
   fs::create_symlink(dir_ / "nowhere", sidecar_);
-  EXPECT_TRUE(check_checksum_sidecar(package_)) << "a dangling link is no record";
+  EXPECT_TRUE(install::check_checksum_sidecar(package_)) << "a dangling link is no record";
 }
 
 TEST_F(ChecksumSidecar, TheFirstWordIsTheDigestInEitherCase) {
@@ -63,7 +63,7 @@ TEST_F(ChecksumSidecar, TheFirstWordIsTheDigestInEitherCase) {
   };
   for (const std::string& record : records) {
     write_sidecar(record);
-    EXPECT_TRUE(check_checksum_sidecar(package_)) << record;
+    EXPECT_TRUE(install::check_checksum_sidecar(package_)) << record;
   }
 }
 
@@ -75,7 +75,7 @@ TEST_F(ChecksumSidecar, AMalformedRecordIsRefusedBeforeAnyDigest) {
   fs::remove(package_);  // a digest would fail differently
   for (const std::string& record : records) {
     write_sidecar(record);
-    EXPECT_EQ(check_checksum_sidecar(package_), std::unexpected(k_malformed)) << record;
+    EXPECT_EQ(install::check_checksum_sidecar(package_), std::unexpected(k_malformed)) << record;
   }
 }
 
@@ -83,43 +83,43 @@ TEST_F(ChecksumSidecar, AnotherDigestIsAMismatch) {
   std::string other = digest_;
   other[0] = other[0] == '0' ? '1' : '0';
   write_sidecar(other + "  Quillon-x64.msix");
-  EXPECT_EQ(check_checksum_sidecar(package_), std::unexpected(k_mismatch));
+  EXPECT_EQ(install::check_checksum_sidecar(package_), std::unexpected(k_mismatch));
 }
 
 TEST_F(ChecksumSidecar, UnreadableRecordsAreIoErrors) {
   write_sidecar("\xff\xfe" + digest_);
-  EXPECT_EQ(check_checksum_sidecar(package_),
+  EXPECT_EQ(install::check_checksum_sidecar(package_),
             std::unexpected(CmdError{"IO_ERROR", "Unable to read package checksum file",
                                      "stream did not contain valid UTF-8"}));
 
   fs::remove(sidecar_);
   fs::create_directory(sidecar_);
-  EXPECT_EQ(check_checksum_sidecar(package_),
+  EXPECT_EQ(install::check_checksum_sidecar(package_),
             std::unexpected(CmdError{"IO_ERROR", "Unable to read package checksum file", "Is a directory (os error 21)"}));
 }
 
 TEST_F(ChecksumSidecar, APipeInItsPlaceIsABadPathAndNeverOpened) {
   ASSERT_EQ(::mkfifo(sidecar_.c_str(), 0600), 0);
-  EXPECT_EQ(check_checksum_sidecar(package_),
+  EXPECT_EQ(install::check_checksum_sidecar(package_),
             std::unexpected(CmdError{"BAD_PATH", "Only regular cache files may be used", ""}));
 }
 
 TEST_F(ChecksumSidecar, ALinkToARecordIsFollowed) {
   test::write_file(dir_ / "elsewhere.txt", digest_);
   fs::create_symlink(dir_ / "elsewhere.txt", sidecar_);
-  EXPECT_TRUE(check_checksum_sidecar(package_));
+  EXPECT_TRUE(install::check_checksum_sidecar(package_));
 }
 
 TEST_F(ChecksumSidecar, ARecordLargerThanAnyDocumentIsMalformed) {
   write_sidecar(digest_);
   fs::resize_file(sidecar_, 32ull * 1024 * 1024 + 1);  // sparse: nothing is written
-  EXPECT_EQ(check_checksum_sidecar(package_), std::unexpected(k_malformed));
+  EXPECT_EQ(install::check_checksum_sidecar(package_), std::unexpected(k_malformed));
 }
 
 TEST_F(ChecksumSidecar, ADigestFailureComesBackUnchanged) {
   write_sidecar(digest_);
   fs::remove(package_);
-  auto checked = check_checksum_sidecar(package_);
+  auto checked = install::check_checksum_sidecar(package_);
   ASSERT_FALSE(checked);
   EXPECT_EQ(checked.error(), hash_file_sha256(package_).error());
 }

@@ -13,7 +13,7 @@ TEST(ParseU32Decimal, AcceptsDigitsWithOnePlusUpToTheLimit) {
       {"++1", std::nullopt}, {"-1", std::nullopt}, {" 1", std::nullopt}, {"1.0", std::nullopt},
       {"\xEF\xBC\x91", std::nullopt},  // a full-width digit is not a digit here
   };
-  for (const auto& [text, value] : cases) EXPECT_EQ(parse_u32_decimal(text), value) << text;
+  for (const auto& [text, value] : cases) EXPECT_EQ(install::parse_u32_decimal(text), value) << text;
 }
 
 }  // namespace

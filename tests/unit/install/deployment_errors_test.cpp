@@ -78,21 +78,21 @@ std::string cmdlet_text(std::string_view hresult) {
 TEST(MapDeployError, EveryRowInBothLanguages) {
   for (const Row& row : rows()) {
     store_ui_language(true);
-    EXPECT_EQ(map_deploy_error(cmdlet_text(row.needle)), (CmdError{row.code, row.message_en, row.hint_en}));
+    EXPECT_EQ(install::map_deploy_error(cmdlet_text(row.needle)), (CmdError{row.code, row.message_en, row.hint_en}));
     store_ui_language(false);
-    EXPECT_EQ(map_deploy_error(cmdlet_text(row.needle)), (CmdError{row.code, row.message_zh, row.hint_zh}));
+    EXPECT_EQ(install::map_deploy_error(cmdlet_text(row.needle)), (CmdError{row.code, row.message_zh, row.hint_zh}));
   }
 }
 
 TEST(MapDeployError, TheEarliestRowWinsWhereverItsCodeStands) {
   store_ui_language(true);
-  EXPECT_EQ(map_deploy_error("0x80073CF9 after a retry: 0x80073D01").code, "0x80073D01");
+  EXPECT_EQ(install::map_deploy_error("0x80073CF9 after a retry: 0x80073D01").code, "0x80073D01");
   // Every row against all the rows below it, written before it.
   const auto& table = rows();
   for (std::size_t row = 0; row < table.size(); ++row) {
     std::string text;
     for (std::size_t later = table.size(); later-- > row;) text += table[later].needle + "; ";
-    EXPECT_EQ(map_deploy_error(text).code, table[row].code) << text;
+    EXPECT_EQ(install::map_deploy_error(text).code, table[row].code) << text;
   }
 }
 
@@ -108,24 +108,24 @@ TEST(MapDeployError, CodesAreFoundInAnyCase) {
       {"code80073CFF", "INSTALL_FAILED"},
       {"0x80073CF", "INSTALL_FAILED"},
   };
-  for (const auto& [text, code] : cases) EXPECT_EQ(map_deploy_error(text).code, code) << text;
+  for (const auto& [text, code] : cases) EXPECT_EQ(install::map_deploy_error(text).code, code) << text;
 }
 
 TEST(MapDeployError, OutOfSpaceNamesTheDeploymentCodeWhenPresent) {
   store_ui_language(true);
-  EXPECT_EQ(map_deploy_error("failed: 0x80070070").code, "0x80070070");
-  EXPECT_EQ(map_deploy_error("0x80070070 then 0x80073CF4").code, "0x80073CF4");
-  EXPECT_EQ(map_deploy_error("0x80073cf4 then 0x80070070").code, "0x80073CF4");
-  const CmdError alone = map_deploy_error("0x80073CF4");
+  EXPECT_EQ(install::map_deploy_error("failed: 0x80070070").code, "0x80070070");
+  EXPECT_EQ(install::map_deploy_error("0x80070070 then 0x80073CF4").code, "0x80073CF4");
+  EXPECT_EQ(install::map_deploy_error("0x80073cf4 then 0x80070070").code, "0x80073CF4");
+  const CmdError alone = install::map_deploy_error("0x80073CF4");
   EXPECT_EQ(alone.code, "0x80073CF4");
   EXPECT_EQ(alone.message, "Not enough free space to unpack the MSIX");
   // The out-of-space row still comes after the rows above it.
-  EXPECT_EQ(map_deploy_error("0x80073CF4 0x80073D06").code, "0x80073D06");
+  EXPECT_EQ(install::map_deploy_error("0x80073CF4 0x80073D06").code, "0x80073D06");
 }
 
 TEST(MapDeployError, TheBareNewerVersionCode) {
   store_ui_language(true);
-  EXPECT_EQ(map_deploy_error(k_newer_version_installed),
+  EXPECT_EQ(install::map_deploy_error(install::k_newer_version_installed),
             (CmdError{"0x80073D06", "A newer version of Quillon is already installed",
                       "The selected package version is older than the installed version."}));
 }
@@ -163,14 +163,14 @@ TEST(MapDeployError, UnknownFailuresCarryTheirFirst400CharactersTrimmed) {
       {"ill-formed bytes are replaced", "bad \xFF byte", "bad \uFFFD byte"},
   };
   for (const Case& c : cases) {
-    const CmdError error = map_deploy_error(c.text);
+    const CmdError error = install::map_deploy_error(c.text);
     EXPECT_EQ(error.code, "INSTALL_FAILED") << c.label;
     EXPECT_EQ(error.message, "Installation failed (unknown error)") << c.label;
     EXPECT_EQ(error.hint, std::string(k_prefix_en) + c.detail) << c.label;
   }
 
   store_ui_language(false);
-  EXPECT_EQ(map_deploy_error("  Unexpected failure. "),
+  EXPECT_EQ(install::map_deploy_error("  Unexpected failure. "),
             (CmdError{"INSTALL_FAILED", "安装失败（未知错误）", std::string(k_prefix_zh) + "Unexpected failure."}));
 }
 

@@ -25,7 +25,7 @@ TEST(DnHasRdn, FindsAPartTrimmedAndIgnoringAsciiCase) {
       {"CN=\u00C9diteur, O=x", "cn=\u00E9diteur", false},  // only ASCII letters fold
       {"", k_publisher, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(dn_has_rdn(c.name, c.wanted), c.found) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(install::dn_has_rdn(c.name, c.wanted), c.found) << c.name;
 }
 
 TEST(ExtractCommonName, TakesTheFirstUpperCaseCnPartOrTheWholeName) {
@@ -37,7 +37,7 @@ TEST(ExtractCommonName, TakesTheFirstUpperCaseCnPartOrTheWholeName) {
       {"CN=, O=Org", ""},
       {"", ""},
   };
-  for (const auto& [name, common] : cases) EXPECT_EQ(extract_common_name(name), common) << name;
+  for (const auto& [name, common] : cases) EXPECT_EQ(install::extract_common_name(name), common) << name;
 }
 
 }  // namespace

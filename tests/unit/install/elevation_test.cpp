@@ -33,7 +33,7 @@ TEST(ElevationScript, QuotesTheProgramAndTheArgumentLineSingly) {
       {"/opt/q", "", "try { Start-Process -FilePath '/opt/q' -ArgumentList '' -Verb RunAs -ErrorAction Stop; exit 0 } "
                      "catch { exit 1223 }"},
   };
-  for (const auto& c : cases) EXPECT_EQ(elevation_script(c.program, c.line), c.script) << c.program;
+  for (const auto& c : cases) EXPECT_EQ(install::elevation_script(c.program, c.line), c.script) << c.program;
 }
 
 class Elevation : public test::InstallTest {
@@ -75,7 +75,7 @@ TEST_F(Elevation, AnAcceptedPromptStartsTheProgramElevatedWithTheExactArguments)
                   "it's \u2019typographic\u2019",
                   "tab\tand  two blanks",
                   "$env:LOCALAPPDATA `n *?[]"};
-  ASSERT_TRUE(detail::relaunch_program_elevated("/bin/sh", recorder_args(args)));
+  ASSERT_TRUE(install::detail::relaunch_program_elevated("/bin/sh", recorder_args(args)));
 
   auto written = wait_for_output();
   ASSERT_TRUE(written) << "the elevated copy never ran";
@@ -86,23 +86,23 @@ TEST_F(Elevation, AnAcceptedPromptStartsTheProgramElevatedWithTheExactArguments)
   const auto prompt = last_prompt();
   EXPECT_EQ(prompt["file_path"], "/bin/sh");
   EXPECT_EQ(prompt["argv"], nlohmann::json(recorder_args(args)));
-  EXPECT_EQ(prompt["argument_line"], build_argument_line(recorder_args(args)));
+  EXPECT_EQ(prompt["argument_line"], install::build_argument_line(recorder_args(args)));
   EXPECT_EQ(prompt["consent"], "accept");
   EXPECT_EQ(prompt["started"], true);
-  EXPECT_EQ(journal().front()["script"], elevation_script("/bin/sh", build_argument_line(recorder_args(args))));
+  EXPECT_EQ(journal().front()["script"], install::elevation_script("/bin/sh", install::build_argument_line(recorder_args(args))));
   EXPECT_EQ(calls(), (std::vector<std::string>{"start-elevated", "uac-elevate"}));
 }
 
 TEST_F(Elevation, ADeclinedPromptIsUacCancelledInEitherLanguage) {
   m_.set_fact("uac_consent", "decline");
-  auto refused = detail::relaunch_program_elevated("/bin/sh", recorder_args({"--resume=uninstall"}));
+  auto refused = install::detail::relaunch_program_elevated("/bin/sh", recorder_args({"--resume=uninstall"}));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(),
             (CmdError{"UAC_CANCELLED", "Administrator permission was not granted",
                       "The UAC prompt was cancelled or denied. Click Retry to try again, or contact your IT "
                       "administrator if your account lacks admin rights."}));
   store_ui_language(false);
-  EXPECT_EQ(detail::relaunch_program_elevated("/bin/sh", recorder_args({"--resume=uninstall"})).error(),
+  EXPECT_EQ(install::detail::relaunch_program_elevated("/bin/sh", recorder_args({"--resume=uninstall"})).error(),
             (CmdError{"UAC_CANCELLED", "未获得管理员权限",
                       "系统权限确认窗口被取消或拒绝。点击「重试」可再次请求；如果你的账号不是管理员，请联系电脑管理员。"}));
 
@@ -113,7 +113,7 @@ TEST_F(Elevation, ADeclinedPromptIsUacCancelledInEitherLanguage) {
 }
 
 TEST_F(Elevation, AProgramThatCannotStartIsReportedAsTheScriptReportsIt) {
-  auto refused = detail::relaunch_program_elevated(dir_.path() / "missing.exe", {"--resume=install"});
+  auto refused = install::detail::relaunch_program_elevated(dir_.path() / "missing.exe", {"--resume=install"});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "UAC_CANCELLED") << "the script's catch turns every start failure into 1223";
   EXPECT_NE(last_prompt()["error"].get<std::string>().find("No such file or directory"), std::string::npos);
@@ -121,27 +121,27 @@ TEST_F(Elevation, AProgramThatCannotStartIsReportedAsTheScriptReportsIt) {
 
 TEST_F(Elevation, AnyOtherExitCodeIsElevateFailedWithTheErrorDetail) {
   m_.winsim({"fail", "start-elevated", "1", "Start-Process : broken"});
-  auto failed = detail::relaunch_program_elevated("/bin/sh", {"--resume=install"});
+  auto failed = install::detail::relaunch_program_elevated("/bin/sh", {"--resume=install"});
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), (CmdError{"ELEVATE_FAILED", "Failed to request administrator privileges",
                                       "Start-Process : broken"}));
 
   m_.winsim({"fail", "start-elevated", "1", std::string(250, 'e')});
   store_ui_language(false);
-  failed = detail::relaunch_program_elevated("/bin/sh", {"--resume=install"});
+  failed = install::detail::relaunch_program_elevated("/bin/sh", {"--resume=install"});
   EXPECT_EQ(failed.error(), (CmdError{"ELEVATE_FAILED", "请求管理员权限失败", std::string(200, 'e')}));
 }
 
 TEST_F(Elevation, APowerShellThatCannotStartIsPsFailed) {
   fs::remove(m_.root() / "Windows/System32/WindowsPowerShell/v1.0/powershell.exe");
   ::setenv("PATH", "/nonexistent", 1);
-  EXPECT_EQ(relaunch_elevated({"--resume=install"}).error().code, "PS_FAILED");
+  EXPECT_EQ(install::relaunch_elevated({"--resume=install"}).error().code, "PS_FAILED");
 }
 
 // Refused here, so that the test program is never started again as its own elevated copy.
 TEST_F(Elevation, TheAssistantAsksToStartItsOwnExecutable) {
   m_.set_fact("uac_consent", "decline");
-  EXPECT_EQ(relaunch_elevated({"--resume=install"}).error().code, "UAC_CANCELLED");
+  EXPECT_EQ(install::relaunch_elevated({"--resume=install"}).error().code, "UAC_CANCELLED");
   EXPECT_EQ(last_prompt()["file_path"], fs::read_symlink("/proc/self/exe").string());
   EXPECT_EQ(last_prompt()["argv"], nlohmann::json({"--resume=install"}));
 }

@@ -15,23 +15,23 @@ class InstallCommand : public test::FlowTest {};
 
 TEST_F(InstallCommand, SuccessClearsThePendingRecordAndAnswersTheOutcome) {
   build_cached();
-  auto outcome = install_package(app_, InstallPackageArgs{});
+  auto outcome = install::install_package(app_, install::InstallPackageArgs{});
   ASSERT_TRUE(outcome) << outcome.error().code;
-  EXPECT_EQ(install_outcome_json(*outcome).dump(),
+  EXPECT_EQ(install::install_outcome_json(*outcome).dump(),
             R"({"version":"1.2.3.4","provisioned_only":false,"already_current":false})");
   EXPECT_TRUE(settings()["pending"].is_null());
 }
 
 TEST_F(InstallCommand, HistoryKeepsFailuresButNotTheOnesTheUserResolves) {
   // No package: recorded, and the pending record stays for a later resume.
-  auto missing = install_package(app_, InstallPackageArgs{});
+  auto missing = install::install_package(app_, install::InstallPackageArgs{});
   ASSERT_FALSE(missing);
   EXPECT_EQ(settings()["history"][0]["status"], "failed");
   EXPECT_EQ(settings()["history"][0]["code"], "NO_PACKAGE");
   EXPECT_EQ(settings()["pending"]["phase"], "install");
 
   // Machine scope without rights, and the running app: no history entry.
-  auto machine = install_package(app_, InstallPackageArgs{.force_shutdown = false,
+  auto machine = install::install_package(app_, install::InstallPackageArgs{.force_shutdown = false,
                                                           .allow_repair = false,
                                                           .expected_update = std::nullopt,
                                                           .first_install = false,
@@ -40,7 +40,7 @@ TEST_F(InstallCommand, HistoryKeepsFailuresButNotTheOnesTheUserResolves) {
   EXPECT_EQ(machine.error().code, "NEED_ELEVATION");
   build_cached();
   m_.winsim({"process-add", "7000", "C:\\Program Files\\WindowsApps\\Ostrel.Pavik_1.0.0.0_x64__7h3mwtk5r9fe1\\Quillon.exe"});
-  auto running = install_package(app_, InstallPackageArgs{});
+  auto running = install::install_package(app_, install::InstallPackageArgs{});
   ASSERT_FALSE(running);
   EXPECT_EQ(running.error().code, "QUILLON_RUNNING");
   EXPECT_EQ(settings()["history"].size(), 1u);
@@ -51,7 +51,7 @@ TEST_F(InstallCommand, HistoryKeepsFailuresButNotTheOnesTheUserResolves) {
 TEST_F(InstallCommand, AnElevatedCopyForAnotherAccountMustConfirmMachineScope) {
   ctx_->data_dir.set(m_.root().parent_path() / "other-account");
   elevate();
-  auto result = install_package(app_, InstallPackageArgs{});
+  auto result = install::install_package(app_, install::InstallPackageArgs{});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), (CmdError{"MACHINE_CONFIRMATION_REQUIRED", "Confirm machine provisioning first", ""}));
   EXPECT_FALSE(settings().contains("history"));
@@ -75,7 +75,7 @@ TEST_F(InstallCommand, AChangedVersionOrRegistrationEndsThePendingRecord) {
     build_cached();
     // A record left by an earlier step of the wizard, which this run replaces and then ends.
     save_pending(app_, "x64", "guided", "download");
-    auto result = install_package(app_, InstallPackageArgs{.expected_update = c.expected_update});
+    auto result = install::install_package(app_, install::InstallPackageArgs{.expected_update = c.expected_update});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().code, c.code);
     EXPECT_TRUE(settings()["pending"].is_null()) << settings().dump();

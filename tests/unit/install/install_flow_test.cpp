@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using Kind = InstallIntent::Kind;
+using Kind = install::InstallIntent::Kind;
 
 // The served app's registered versions for the user.
 std::vector<std::string> registered_versions(const json& packages) {
@@ -48,38 +48,38 @@ class InstallFlow : public test::FlowTest {
 TEST_F(InstallFlow, EachScopeAndIntentTakesItsOwnSteps) {
   struct Case {
     const char* name;
-    InstallScope scope;
-    InstallIntent intent;
+    install::InstallScope scope;
+    install::InstallIntent intent;
     const char* registered;  // "" for none
-    Result<FlowResult> result;
+    Result<install::FlowResult> result;
     std::vector<std::string> steps;
   };
   const std::vector<std::string> verify_and_register = {"authenticode-signature", "query-registration",
                                                         "add-appx-package"};
   const std::vector<std::string> verify_only = {"authenticode-signature", "query-registration"};
   const Case cases[] = {
-      {"plain install, nothing registered", InstallScope::default_scope, InstallIntent::none(), "",
-       FlowResult{"1.2.3.4", false}, verify_and_register},
-      {"plain install of the registered version repairs it", InstallScope::default_scope, InstallIntent::none(),
-       "1.2.3.4", FlowResult{"1.2.3.4", false}, verify_and_register},
-      {"user scope, same version", InstallScope::user, InstallIntent::none(), "1.2.3.4", FlowResult{"1.2.3.4", true},
+      {"plain install, nothing registered", install::InstallScope::default_scope, install::InstallIntent::none(), "",
+       install::FlowResult{"1.2.3.4", false}, verify_and_register},
+      {"plain install of the registered version repairs it", install::InstallScope::default_scope, install::InstallIntent::none(),
+       "1.2.3.4", install::FlowResult{"1.2.3.4", false}, verify_and_register},
+      {"user scope, same version", install::InstallScope::user, install::InstallIntent::none(), "1.2.3.4", install::FlowResult{"1.2.3.4", true},
        verify_only},
-      {"first install, same version", InstallScope::default_scope, InstallIntent::first_install(), "1.2.3.4",
-       FlowResult{"1.2.3.4", true}, verify_only},
-      {"update, same version", InstallScope::default_scope, InstallIntent::update("1.2.3.4"), "1.2.3.4",
-       FlowResult{"1.2.3.4", true}, verify_only},
-      {"update from an older version", InstallScope::user, InstallIntent::update("1.2.3.4"), "1.0.0.0",
-       FlowResult{"1.2.3.4", false}, verify_and_register},
-      {"update to another version than announced", InstallScope::user, InstallIntent::update("1.2.3.5"), "1.0.0.0",
+      {"first install, same version", install::InstallScope::default_scope, install::InstallIntent::first_install(), "1.2.3.4",
+       install::FlowResult{"1.2.3.4", true}, verify_only},
+      {"update, same version", install::InstallScope::default_scope, install::InstallIntent::update("1.2.3.4"), "1.2.3.4",
+       install::FlowResult{"1.2.3.4", true}, verify_only},
+      {"update from an older version", install::InstallScope::user, install::InstallIntent::update("1.2.3.4"), "1.0.0.0",
+       install::FlowResult{"1.2.3.4", false}, verify_and_register},
+      {"update to another version than announced", install::InstallScope::user, install::InstallIntent::update("1.2.3.5"), "1.0.0.0",
        std::unexpected(CmdError{"PACKAGE_VERSION_CHANGED", "Verified package version differs from the update check",
                                 "The package was kept. Check for updates again."}),
        verify_only},
-      {"update with nothing registered", InstallScope::user, InstallIntent::update("1.2.3.4"), "",
+      {"update with nothing registered", install::InstallScope::user, install::InstallIntent::update("1.2.3.4"), "",
        std::unexpected(CmdError{"REGISTRATION_CHANGED", "The app is no longer registered for this account",
                                 "Automatic update stopped. The package was kept."}),
        verify_only},
-      {"a newer version registered", InstallScope::user, InstallIntent::none(), "2.0.0.0",
-       std::unexpected(map_deploy_error(k_newer_version_installed)), verify_only},
+      {"a newer version registered", install::InstallScope::user, install::InstallIntent::none(), "2.0.0.0",
+       std::unexpected(install::map_deploy_error(install::k_newer_version_installed)), verify_only},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,20 +87,20 @@ TEST_F(InstallFlow, EachScopeAndIntentTakesItsOwnSteps) {
     if (*c.registered) register_version(c.registered);
     build_cached();
     (void)fs::remove(m_.root() / "journal.jsonl");
-    EXPECT_EQ(install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, c.scope, c.intent), c.result);
+    EXPECT_EQ(install::install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, c.scope, c.intent), c.result);
     EXPECT_EQ(deployment_calls(), c.steps);
   }
 }
 
 TEST_F(InstallFlow, MachineScopeNeedsAnAdministratorBeforeThePackageIsLookedAt) {
-  auto result = install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::machine, InstallIntent::none());
+  auto result = install::install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, install::InstallScope::machine, install::InstallIntent::none());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().code, "NEED_ELEVATION");
   EXPECT_TRUE(calls().empty());
 }
 
 TEST_F(InstallFlow, AMissingPackageIsNoPackage) {
-  auto result = install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::user, InstallIntent::none());
+  auto result = install::install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, install::InstallScope::user, install::InstallIntent::none());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), (CmdError{"NO_PACKAGE", "Package file not found",
                                       "Please finish downloading or select a valid local .msix file first."}));
@@ -113,7 +113,7 @@ TEST_F(InstallFlow, ARegistrationRecordsTheVersionAndEtagAndRemovesTheDownload) 
   ASSERT_TRUE(digest);
   test::write_file(pkg_dir() / "Quillon-x64.sha256", *digest);
   test::write_file(pkg_dir() / "Quillon-x64.part", "xx");
-  ASSERT_TRUE(install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::default_scope, InstallIntent::none()));
+  ASSERT_TRUE(install::install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, install::InstallScope::default_scope, install::InstallIntent::none()));
   const json s = settings();
   EXPECT_EQ(s["installed_version"], "1.2.3.4");
   EXPECT_EQ(s["installed_etag"], "\"abc\"");
@@ -140,7 +140,7 @@ TEST_F(InstallFlow, AnEtagThatIsNoRegularFileIsNeverRead) {
     m_.winsim({"put", "packages.json", "/users/user", "[]"});
     build_cached();
     plant(pkg_dir() / "Quillon-x64.etag");
-    ASSERT_TRUE(install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::default_scope, InstallIntent::none()));
+    ASSERT_TRUE(install::install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, install::InstallScope::default_scope, install::InstallIntent::none()));
     EXPECT_TRUE(settings()["installed_etag"].is_null());
     std::error_code ignored;
     fs::remove(pkg_dir() / "Quillon-x64.etag", ignored);
@@ -155,7 +155,7 @@ TEST_F(InstallFlow, KeepMsixCountsOnlyAsTheValueTrue) {
     test::write_file(pkg_dir() / "Quillon-x64.etag", "e");
     test::write_file(pkg_dir() / "Quillon-x64.segments.json", "{}");
     ASSERT_TRUE(update_settings(app_, [&](json& s) { s["keep_msix"] = keep; }));
-    ASSERT_TRUE(install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::default_scope, InstallIntent::none()));
+    ASSERT_TRUE(install::install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, install::InstallScope::default_scope, install::InstallIntent::none()));
     const bool kept = keep.is_boolean();
     EXPECT_EQ(fs::exists(cached()), kept);
     EXPECT_EQ(fs::exists(pkg_dir() / "Quillon-x64.etag"), kept);
@@ -168,13 +168,13 @@ TEST_F(InstallFlow, ALocalPackageIsNeverRemovedAndHasNoEtag) {
                                              &test::store_signer());
   test::write_file(local.parent_path() / "Quillon.etag", "e");
   ctx_->local_msix.set(local);
-  ASSERT_TRUE(install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::default_scope, InstallIntent::first_install()));
+  ASSERT_TRUE(install::install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, install::InstallScope::default_scope, install::InstallIntent::first_install()));
   EXPECT_TRUE(fs::exists(local));
   EXPECT_TRUE(fs::exists(local.parent_path() / "Quillon.etag"));
   EXPECT_TRUE(settings()["installed_etag"].is_null());
 
   // An update never takes the chosen file: it wants the cached download.
-  auto update = install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::user, InstallIntent::update("1.2.3.4"));
+  auto update = install::install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, install::InstallScope::user, install::InstallIntent::update("1.2.3.4"));
   ASSERT_FALSE(update);
   EXPECT_EQ(update.error().code, "NO_PACKAGE");
 }
@@ -184,8 +184,8 @@ TEST_F(InstallFlow, AnAutomaticUpdateRecordsNoHistoryOfItsOwnAndStopsOnceTheWind
   build_cached();
   ASSERT_TRUE(update_settings(app_, [](json& s) { s["auto_update"] = "auto"; }));
   set_auto_run_active(true);
-  ASSERT_EQ(install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::user, InstallIntent::automatic_update("1.2.3.4")),
-            (FlowResult{"1.2.3.4", false}));
+  ASSERT_EQ(install::install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, install::InstallScope::user, install::InstallIntent::automatic_update("1.2.3.4")),
+            (install::FlowResult{"1.2.3.4", false}));
   EXPECT_FALSE(settings().contains("history"));
   EXPECT_EQ(settings()["installed_version"], "1.2.3.4");
 
@@ -193,7 +193,7 @@ TEST_F(InstallFlow, AnAutomaticUpdateRecordsNoHistoryOfItsOwnAndStopsOnceTheWind
   register_version("1.0.0.0");
   build_cached();
   (void)mark_main_window_shown();
-  auto stopped = install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::user, InstallIntent::automatic_update("1.2.3.4"));
+  auto stopped = install::install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, install::InstallScope::user, install::InstallIntent::automatic_update("1.2.3.4"));
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error(), (CmdError{"INTERRUPTED", "Automatic update interrupted", ""}));
 }
@@ -201,7 +201,7 @@ TEST_F(InstallFlow, AnAutomaticUpdateRecordsNoHistoryOfItsOwnAndStopsOnceTheWind
 TEST_F(InstallFlow, TheEarlyRunningCheckStopsOnlyAnInteractiveDefaultRun) {
   build_cached();
   m_.winsim({"process-add", "7000", "C:\\Program Files\\WindowsApps\\Ostrel.Pavik_1.0.0.0_x64__7h3mwtk5r9fe1\\Quillon.exe"});
-  auto result = install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::default_scope, InstallIntent::none());
+  auto result = install::install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, install::InstallScope::default_scope, install::InstallIntent::none());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().code, "QUILLON_RUNNING");
   const std::vector<std::string> ran = calls();
@@ -211,7 +211,7 @@ TEST_F(InstallFlow, TheEarlyRunningCheckStopsOnlyAnInteractiveDefaultRun) {
 TEST_F(InstallFlow, ForceShutdownClosesTheRunningAppAndInstalls) {
   build_cached();
   m_.winsim({"process-add", "7000", "C:\\Program Files\\WindowsApps\\Ostrel.Pavik_1.0.0.0_x64__7h3mwtk5r9fe1\\Quillon.exe"});
-  auto result = install_package_flow(app_, {.force_shutdown = true, .allow_repair = false}, InstallScope::default_scope, InstallIntent::none());
+  auto result = install::install_package_flow(app_, {.force_shutdown = true, .allow_repair = false}, install::InstallScope::default_scope, install::InstallIntent::none());
   ASSERT_TRUE(result) << result.error().code << ": " << result.error().hint;
   EXPECT_EQ(result->version, "1.2.3.4");
 }
@@ -230,22 +230,22 @@ TEST_F(InstallFlow, APackageAnElevatedCopyForAnotherAccountCannotReachIsNamedSo)
   elevate();
   struct Case {
     const char* name;
-    InstallScope scope;
+    install::InstallScope scope;
     std::optional<fs::path> local;
     bool elevated;
     CmdError error;
   };
   const Case cases[] = {
-      {"the asker's download, provisioned", InstallScope::machine, std::nullopt, true, unreachable},
-      {"a chosen package, for the user", InstallScope::user, dangling, true, unreachable},
-      {"the same chosen package without elevation", InstallScope::user, dangling, false, no_package},
+      {"the asker's download, provisioned", install::InstallScope::machine, std::nullopt, true, unreachable},
+      {"a chosen package, for the user", install::InstallScope::user, dangling, true, unreachable},
+      {"the same chosen package without elevation", install::InstallScope::user, dangling, false, no_package},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.elevated) elevate();
     else ::unsetenv("QNSIM_ELEVATED");
     ctx_->local_msix.set(c.local);
-    EXPECT_EQ(install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, c.scope, InstallIntent::none()), Result<FlowResult>(std::unexpected(c.error)));
+    EXPECT_EQ(install::install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, c.scope, install::InstallIntent::none()), Result<install::FlowResult>(std::unexpected(c.error)));
   }
   EXPECT_TRUE(calls().empty()) << "refused before Windows is asked anything";
 }

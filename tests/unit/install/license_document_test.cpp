@@ -17,7 +17,7 @@ TEST(IsLicenseDocument, AcceptsOneLicenseRootWithAnyContent) {
       "<License><![CDATA[<raw>]]>&amp;&#x41;<Empty/></License>",
       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><License>\u00e9</License>",  // read as UTF-8 regardless
   };
-  for (const std::string& document : accepted) EXPECT_TRUE(is_license_document(document)) << document;
+  for (const std::string& document : accepted) EXPECT_TRUE(install::is_license_document(document)) << document;
 }
 
 TEST(IsLicenseDocument, RefusesEverythingElse) {
@@ -42,7 +42,7 @@ TEST(IsLicenseDocument, RefusesEverythingElse) {
       "<License>\xff</License>",
       "<Root><License/></Root>",
   };
-  for (const std::string& document : refused) EXPECT_FALSE(is_license_document(document)) << document;
+  for (const std::string& document : refused) EXPECT_FALSE(install::is_license_document(document)) << document;
 }
 
 }  // namespace

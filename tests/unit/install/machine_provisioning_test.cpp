@@ -41,9 +41,9 @@ class MachineProvisioningTest : public test::FlowTest {
 
 TEST_F(MachineProvisioningTest, ProvisionsAStagedCopyAndReadsItBack) {
   build_cached();
-  auto result = install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::machine, InstallIntent::none());
+  auto result = install::install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, install::InstallScope::machine, install::InstallIntent::none());
   ASSERT_TRUE(result) << result.error().code << " " << result.error().hint;
-  EXPECT_EQ(*result, (FlowResult{"1.2.3.4", false}));
+  EXPECT_EQ(*result, (install::FlowResult{"1.2.3.4", false}));
   EXPECT_EQ(provisioned(), std::vector<std::string>{"Ostrel.Pavik_1.2.3.4_x64__7h3mwtk5r9fe1"});
   EXPECT_TRUE(staged_folders().empty());
   EXPECT_FALSE(fs::exists(cached())) << "the download is removed after provisioning";
@@ -53,15 +53,15 @@ TEST_F(MachineProvisioningTest, ProvisionsAStagedCopyAndReadsItBack) {
 
   // The same version again changes nothing and fetches no licence.
   build_cached();
-  EXPECT_EQ(install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::machine, InstallIntent::none()),
-            (FlowResult{"1.2.3.4", true}));
+  EXPECT_EQ(install::install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, install::InstallScope::machine, install::InstallIntent::none()),
+            (install::FlowResult{"1.2.3.4", true}));
   EXPECT_TRUE(fs::exists(cached()));
 }
 
 TEST_F(MachineProvisioningTest, AFailedStepLeavesNothingStagedAndThePackageInPlace) {
   build_cached();
   m_.winsim({"fail", "add-provisioned-package", "1", "Access denied", "0x80070005"});
-  auto result = provision_for_machine(app_, MachineProvisioning{.package = cached(),
+  auto result = install::provision_for_machine(app_, install::MachineProvisioning{.package = cached(),
                                                                 .external_local = false,
                                                                 .force_shutdown = false,
                                                                 .allow_repair = false,
@@ -72,20 +72,20 @@ TEST_F(MachineProvisioningTest, AFailedStepLeavesNothingStagedAndThePackageInPla
   EXPECT_TRUE(fs::exists(cached()));
   EXPECT_TRUE(provisioned().empty());
 
-  auto changed = provision_for_machine(app_, MachineProvisioning{.package = cached(),
+  auto changed = install::provision_for_machine(app_, install::MachineProvisioning{.package = cached(),
                                                                  .external_local = false,
                                                                  .force_shutdown = false,
                                                                  .allow_repair = false,
                                                                  .expected_version = "9.9.9.9"});
   ASSERT_FALSE(changed);
-  EXPECT_EQ(changed.error(), package_version_changed_error());
+  EXPECT_EQ(changed.error(), install::package_version_changed_error());
   EXPECT_TRUE(staged_folders().empty());
 }
 
 TEST_F(MachineProvisioningTest, ANonAdministratorCannotProvision) {
   ::unsetenv("QNSIM_ELEVATED");
   build_cached();
-  auto result = install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, InstallScope::machine, InstallIntent::none());
+  auto result = install::install_package_flow(app_, {.force_shutdown = false, .allow_repair = false}, install::InstallScope::machine, install::InstallIntent::none());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().code, "NEED_ELEVATION");
 }
@@ -94,11 +94,11 @@ TEST_F(MachineProvisioningTest, ALocalPackageUsesTheLicenceBesideIt) {
   const fs::path local = test::build_package(m_.root().parent_path() / "mine" / "Quillon.msix", test::package_recipe(),
                                              &test::store_signer());
   test::write_file(local.parent_path() / "Quillon-License.xml", "<License/>");
-  auto license = stage_offline_license(app_, local, true);
+  auto license = install::stage_offline_license(app_, local, true);
   ASSERT_TRUE(license);
   EXPECT_EQ(license->path, local.parent_path() / "Quillon-License.xml");
   EXPECT_FALSE(license->downloaded);
-  auto cached_license = stage_offline_license(app_, local, false);
+  auto cached_license = install::stage_offline_license(app_, local, false);
   ASSERT_TRUE(cached_license);
   EXPECT_EQ(cached_license->path, pkg_dir() / "Quillon-License.xml");
 }

@@ -20,7 +20,7 @@ TEST(ArchMatchesManifest, NeutralEverywhereAndEachArchitectureOnlyOnItsOwn) {
       {"arm64", "ARM64", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(arch_matches_manifest(c.manifest, c.expected), c.matches) << c.manifest << " on " << c.expected;
+    EXPECT_EQ(install::arch_matches_manifest(c.manifest, c.expected), c.matches) << c.manifest << " on " << c.expected;
   }
 }
 

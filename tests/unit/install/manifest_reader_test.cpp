@@ -52,7 +52,7 @@ constexpr Failure k_bad_version{"BAD_MANIFEST", "Invalid package version in mani
                                 "Check the selected package or download it again."};
 constexpr Failure k_not_regular{"BAD_PATH", "Package path is not a regular file", "Choose a regular MSIX file."};
 
-void expect_failure(const Result<ManifestIdentity>& read, const Failure& expected, std::string_view label = "") {
+void expect_failure(const Result<install::ManifestIdentity>& read, const Failure& expected, std::string_view label = "") {
   ASSERT_FALSE(read.has_value()) << label << ": read " << read->name;
   EXPECT_EQ(read.error(), (CmdError{std::string(expected.code), std::string(expected.message),
                                     std::string(expected.hint)}))
@@ -65,12 +65,12 @@ class ManifestReader : public ::testing::Test {
 
   std::filesystem::path package_path() const { return dir_ / "Quillon_x64.msix"; }
 
-  Result<ManifestIdentity> read_package_with_manifest(std::string_view manifest, ZipMethod method = ZipMethod::deflate) {
+  Result<install::ManifestIdentity> read_package_with_manifest(std::string_view manifest, ZipMethod method = ZipMethod::deflate) {
     test::write_msix(package_path(), manifest, method);
-    return read_msix_manifest(package_path());
+    return install::read_msix_manifest(package_path());
   }
 
-  Result<ManifestIdentity> read_identity(std::string_view attributes) {
+  Result<install::ManifestIdentity> read_identity(std::string_view attributes) {
     return read_package_with_manifest(test::manifest_with_identity(attributes));
   }
 
@@ -91,7 +91,7 @@ TEST_F(ManifestReader, ReadsTheIdentityAttributes) {
   for (const ZipMethod method : {ZipMethod::store, ZipMethod::deflate}) {
     auto read = read_package_with_manifest(test::manifest_with_identity(k_full_identity), method);
     ASSERT_TRUE(read.has_value()) << read.error().message;
-    EXPECT_EQ(*read, (ManifestIdentity{"Ostrel.Pavik", "CN=Ostrel Software, O=Ostrel, C=US", "3.2.1.0", "x64"}));
+    EXPECT_EQ(*read, (install::ManifestIdentity{"Ostrel.Pavik", "CN=Ostrel Software, O=Ostrel, C=US", "3.2.1.0", "x64"}));
   }
 }
 
@@ -99,30 +99,30 @@ TEST_F(ManifestReader, LeavesJudgingTheIdentityToVerification) {
   // A foreign name, another architecture and missing members come back as they are.
   auto read = read_identity(R"(Name="Someone.Else" Version="1.0.0.0" ProcessorArchitecture="x86" Other="ignored")");
   ASSERT_TRUE(read.has_value()) << read.error().message;
-  EXPECT_EQ(*read, (ManifestIdentity{"Someone.Else", "", "1.0.0.0", "x86"}));
+  EXPECT_EQ(*read, (install::ManifestIdentity{"Someone.Else", "", "1.0.0.0", "x86"}));
 
   read = read_identity(R"(Version="0.0.0.0" ProcessorArchitecture="neutral" name="lower-case is another attribute")");
   ASSERT_TRUE(read.has_value()) << read.error().message;
-  EXPECT_EQ(*read, (ManifestIdentity{"", "", "0.0.0.0", "neutral"}));
+  EXPECT_EQ(*read, (install::ManifestIdentity{"", "", "0.0.0.0", "neutral"}));
 }
 
 TEST_F(ManifestReader, ReadsThroughALinkToAPackage) {
   test::write_msix(package_path(), test::manifest_with_identity(k_full_identity));
   const auto link = dir_ / "link.msix";
   std::filesystem::create_symlink(package_path(), link);
-  auto read = read_msix_manifest(link);
+  auto read = install::read_msix_manifest(link);
   ASSERT_TRUE(read.has_value()) << read.error().message;
   EXPECT_EQ(read->name, "Ostrel.Pavik");
 }
 
 TEST_F(ManifestReader, FilesThatCannotBeOpenedGiveTheSystemsText) {
-  auto missing = read_msix_manifest(dir_ / "absent.msix");
+  auto missing = install::read_msix_manifest(dir_ / "absent.msix");
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(),
             (CmdError{"IO_ERROR", "Unable to open package file", "No such file or directory (os error 2)"}));
 
   std::filesystem::create_directory(dir_ / "folder.msix");
-  auto folder = read_msix_manifest(dir_ / "folder.msix");
+  auto folder = install::read_msix_manifest(dir_ / "folder.msix");
   ASSERT_FALSE(folder.has_value());
   EXPECT_EQ(folder.error(), (CmdError{"IO_ERROR", "Unable to open package file", "Is a directory (os error 21)"}));
 }
@@ -131,7 +131,7 @@ TEST_F(ManifestReader, RefusesPipesSocketsAndDevicesWithoutOpeningThem) {
   // Opening a FIFO for reading would wait for a writer forever.
   const auto fifo = dir_ / "pipe.msix";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  expect_failure(read_msix_manifest(fifo), k_not_regular, "fifo");
+  expect_failure(install::read_msix_manifest(fifo), k_not_regular, "fifo");
 
   const auto socket_path = dir_ / "socket.msix";
   const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -141,14 +141,14 @@ TEST_F(ManifestReader, RefusesPipesSocketsAndDevicesWithoutOpeningThem) {
   ASSERT_LT(socket_path.string().size(), sizeof(address.sun_path));
   std::strcpy(address.sun_path, socket_path.c_str());
   ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-  expect_failure(read_msix_manifest(socket_path), k_not_regular, "socket");
+  expect_failure(install::read_msix_manifest(socket_path), k_not_regular, "socket");
   ::close(listener);
 
-  expect_failure(read_msix_manifest("/dev/null"), k_not_regular, "device");
+  expect_failure(install::read_msix_manifest("/dev/null"), k_not_regular, "device");
 
   const auto link_to_fifo = dir_ / "link-to-pipe.msix";
   std::filesystem::create_symlink(fifo, link_to_fifo);
-  expect_failure(read_msix_manifest(link_to_fifo), k_not_regular, "link to a fifo");
+  expect_failure(install::read_msix_manifest(link_to_fifo), k_not_regular, "link to a fifo");
 }
 
 TEST_F(ManifestReader, FilesThatAreNoZipArchives) {
@@ -166,7 +166,7 @@ TEST_F(ManifestReader, FilesThatAreNoZipArchives) {
   };
   for (const Case& c : cases) {
     test::write_file(package_path(), c.bytes);
-    expect_failure(read_msix_manifest(package_path()), k_bad_archive, c.label);
+    expect_failure(install::read_msix_manifest(package_path()), k_bad_archive, c.label);
   }
 }
 
@@ -182,7 +182,7 @@ TEST_F(ManifestReader, ManifestMustBeTheExactRootEntry) {
   };
   for (const auto& entries : archives) {
     test::write_zip(package_path(), entries);
-    expect_failure(read_msix_manifest(package_path()), k_missing_manifest, entries.front().name);
+    expect_failure(install::read_msix_manifest(package_path()), k_missing_manifest, entries.front().name);
   }
 }
 
@@ -190,7 +190,7 @@ TEST_F(ManifestReader, AnEncryptedManifestCountsAsMissing) {
   if (!test::zip_encryption_available()) GTEST_SKIP() << "this libzip cannot write encrypted entries";
   test::write_zip(package_path(),
                   {{"AppxManifest.xml", test::manifest_with_identity(k_full_identity), ZipMethod::deflate, "secret"}});
-  expect_failure(read_msix_manifest(package_path()), k_missing_manifest);
+  expect_failure(install::read_msix_manifest(package_path()), k_missing_manifest);
 }
 
 TEST_F(ManifestReader, AManifestWhoseLocalHeaderCannotBeReachedCountsAsMissing) {
@@ -202,7 +202,7 @@ TEST_F(ManifestReader, AManifestWhoseLocalHeaderCannotBeReachedCountsAsMissing) 
   // The central directory's pointer to the local header now leads past the end of the file.
   bytes.replace(central + 42, 4, "\x00\x00\x00\x70", 4);
   test::write_file(package_path(), bytes);
-  expect_failure(read_msix_manifest(package_path()), k_missing_manifest);
+  expect_failure(install::read_msix_manifest(package_path()), k_missing_manifest);
 }
 
 TEST_F(ManifestReader, ACorruptedManifestFailsItsIntegrityCheck) {
@@ -211,7 +211,7 @@ TEST_F(ManifestReader, ACorruptedManifestFailsItsIntegrityCheck) {
   auto read = read_package_with_manifest(test::manifest_with_identity(k_full_identity), ZipMethod::store);
   ASSERT_TRUE(read.has_value());
   patch_package("PublisherDisplayName>Ostrel<", "PublisherDisplayName>Ostrex<");
-  expect_failure(read_msix_manifest(package_path()), k_unreadable, "stored entry with a changed byte");
+  expect_failure(install::read_msix_manifest(package_path()), k_unreadable, "stored entry with a changed byte");
 }
 
 TEST_F(ManifestReader, ADeflatedManifestWithAWrongChecksumFails) {
@@ -222,7 +222,7 @@ TEST_F(ManifestReader, ADeflatedManifestWithAWrongChecksumFails) {
   ASSERT_NE(central, std::string::npos);
   bytes[central + 16] = static_cast<char>(bytes[central + 16] ^ 0x5A);  // the entry's CRC-32
   test::write_file(package_path(), bytes);
-  expect_failure(read_msix_manifest(package_path()), k_unreadable);
+  expect_failure(install::read_msix_manifest(package_path()), k_unreadable);
 }
 
 TEST_F(ManifestReader, AManifestThatIsNoUtf8FailsToRead) {
@@ -243,18 +243,18 @@ TEST_F(ManifestReader, SizeLimitIsOneMebibyte) {
     text.append(size - text.size() - 3, filler);
     return text + "-->";
   };
-  auto exact = read_package_with_manifest(manifest_of_size(k_manifest_size_limit, 'x'));
+  auto exact = read_package_with_manifest(manifest_of_size(install::k_manifest_size_limit, 'x'));
   ASSERT_TRUE(exact.has_value()) << exact.error().message;
   EXPECT_EQ(exact->version, "3.2.1.0");
 
-  expect_failure(read_package_with_manifest(manifest_of_size(k_manifest_size_limit + 1, 'x')), k_too_large, "+1");
-  expect_failure(read_package_with_manifest(manifest_of_size(3 * k_manifest_size_limit, 'x')), k_too_large, "3 MiB");
+  expect_failure(read_package_with_manifest(manifest_of_size(install::k_manifest_size_limit + 1, 'x')), k_too_large, "+1");
+  expect_failure(read_package_with_manifest(manifest_of_size(3 * install::k_manifest_size_limit, 'x')), k_too_large, "3 MiB");
 
   // A cut through a three-byte character fails the text check before the size check.
   std::string split = base + "<!--";
-  while (split.size() < k_manifest_size_limit) split += "中";
+  while (split.size() < install::k_manifest_size_limit) split += "中";
   split += "-->";
-  ASSERT_NE((k_manifest_size_limit + 1 - base.size() - 4) % 3, 0U);
+  ASSERT_NE((install::k_manifest_size_limit + 1 - base.size() - 4) % 3, 0U);
   expect_failure(read_package_with_manifest(split), k_unreadable, "cut inside a character");
 }
 
@@ -399,7 +399,7 @@ TEST_F(ManifestReader, FailuresSpeakChinese) {
       {R"(<Identity Name="&x;"/>)", {"BAD_MANIFEST", "清单属性无效", "Identity"}},
       {R"(<Identity Version="1.2.3.4.5"/>)", {"BAD_MANIFEST", "清单中的版本号无效", "请检查所选文件或重新下载。"}},
       {"\xFF", {"BAD_PACKAGE", "清单文件读取失败", "请重新下载安装包。"}},
-      {std::string(k_manifest_size_limit + 1, ' '), {"BAD_MANIFEST", "清单文件体积异常", "请删除后重新下载安装包。"}},
+      {std::string(install::k_manifest_size_limit + 1, ' '), {"BAD_MANIFEST", "清单文件体积异常", "请删除后重新下载安装包。"}},
   };
   for (const Case& c : cases) {
     auto read = read_package_with_manifest(c.manifest);
@@ -408,13 +408,13 @@ TEST_F(ManifestReader, FailuresSpeakChinese) {
   }
 
   test::write_zip(package_path(), {{"Other.xml", "<x/>", ZipMethod::deflate, ""}});
-  EXPECT_EQ(read_msix_manifest(package_path()).error(),
+  EXPECT_EQ(install::read_msix_manifest(package_path()).error(),
             (CmdError{"BAD_PACKAGE", "安装包内缺少清单文件", "文件不完整，请重新获取官方安装包。"}));
   test::write_file(package_path(), "not a zip");
-  EXPECT_EQ(read_msix_manifest(package_path()).error(),
+  EXPECT_EQ(install::read_msix_manifest(package_path()).error(),
             (CmdError{"BAD_PACKAGE", "安装包格式错误", "文件不是有效的 MSIX（zip）格式，请检查文件或重新下载。"}));
-  EXPECT_EQ(read_msix_manifest(dir_ / "absent.msix").error().message, "无法打开安装包");
-  EXPECT_EQ(read_msix_manifest("/dev/null").error(),
+  EXPECT_EQ(install::read_msix_manifest(dir_ / "absent.msix").error().message, "无法打开安装包");
+  EXPECT_EQ(install::read_msix_manifest("/dev/null").error(),
             (CmdError{"BAD_PATH", "安装包不是普通文件", "请选择一个普通的 MSIX 文件。"}));
 }
 
@@ -429,7 +429,7 @@ TEST(IsDottedVersion, FourPartsOfAtMost65535) {
       {"1.2.3.4\n", false},   {"", false},                {"...", false},
       {"1.2.3.x", false},     {"١.2.3.4", false},         {"1.2.3.0x1", false},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(is_dotted_version(text), expected) << '"' << text << '"';
+  for (const auto& [text, expected] : cases) EXPECT_EQ(install::is_dotted_version(text), expected) << '"' << text << '"';
 }
 
 }  // namespace

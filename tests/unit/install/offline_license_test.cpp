@@ -62,7 +62,7 @@ class FetchOfflineLicense : public test::InstallTest {
 
 TEST_F(FetchOfflineLicense, StoresTheDocumentByteForByteInANewFolder) {
   serve({{"text", k_license}});
-  auto fetched = fetch_offline_license(dest_);
+  auto fetched = install::fetch_offline_license(dest_);
   ASSERT_TRUE(fetched) << fetched.error().message << ": " << fetched.error().hint;
   EXPECT_EQ(test::read_file(dest_), k_license);
   EXPECT_EQ(leftovers(), (std::vector<std::string>{"Quillon-License.xml"})) << "no temporary file is left";
@@ -78,7 +78,7 @@ TEST_F(FetchOfflineLicense, ReplacesAnExistingFileAndALinkWithoutFollowingIt) {
   serve({{"text", k_license}});
   fs::create_directories(dest_.parent_path());
   test::write_file(dest_, "old licence");
-  ASSERT_TRUE(fetch_offline_license(dest_));
+  ASSERT_TRUE(install::fetch_offline_license(dest_));
   EXPECT_EQ(test::read_file(dest_), k_license);
 
   // A link planted under the name (an elevated copy writes into the user's folder): the link
@@ -87,20 +87,20 @@ TEST_F(FetchOfflineLicense, ReplacesAnExistingFileAndALinkWithoutFollowingIt) {
   test::write_file(target, "keep me");
   fs::remove(dest_);
   fs::create_symlink(target, dest_);
-  ASSERT_TRUE(fetch_offline_license(dest_));
+  ASSERT_TRUE(install::fetch_offline_license(dest_));
   EXPECT_FALSE(fs::is_symlink(dest_));
   EXPECT_EQ(test::read_file(dest_), k_license);
   EXPECT_EQ(test::read_file(target), "keep me");
 }
 
 TEST_F(FetchOfflineLicense, TheSizeLimitIsOneMebibyte) {
-  serve({{"text", license_of_size(k_license_size_limit)}});
-  ASSERT_TRUE(fetch_offline_license(dest_));
-  EXPECT_EQ(fs::file_size(dest_), k_license_size_limit);
+  serve({{"text", license_of_size(install::k_license_size_limit)}});
+  ASSERT_TRUE(install::fetch_offline_license(dest_));
+  EXPECT_EQ(fs::file_size(dest_), install::k_license_size_limit);
 
-  ASSERT_TRUE(world_->set_scenario({{"cdn", {{"license", {{"text", license_of_size(k_license_size_limit + 1)}}}}}}));
+  ASSERT_TRUE(world_->set_scenario({{"cdn", {{"license", {{"text", license_of_size(install::k_license_size_limit + 1)}}}}}}));
   fs::remove(dest_);
-  EXPECT_EQ(fetch_offline_license(dest_), std::unexpected(k_bad_license));
+  EXPECT_EQ(install::fetch_offline_license(dest_), std::unexpected(k_bad_license));
   EXPECT_FALSE(fs::exists(dest_));
 }
 
@@ -108,31 +108,31 @@ TEST_F(FetchOfflineLicense, ADocumentThatIsNoLicenceIsRefusedAndNothingIsWritten
   serve({{"text", "<!DOCTYPE License><License>x</License>"}});
   fs::create_directories(dest_.parent_path());
   test::write_file(dest_, "previous");
-  EXPECT_EQ(fetch_offline_license(dest_), std::unexpected(k_bad_license));
+  EXPECT_EQ(install::fetch_offline_license(dest_), std::unexpected(k_bad_license));
   EXPECT_EQ(test::read_file(dest_), "previous");
   EXPECT_EQ(leftovers(), (std::vector<std::string>{"Quillon-License.xml"}));
 }
 
 TEST_F(FetchOfflineLicense, HttpAndTransportFailuresAreNetworkErrors) {
   serve({{"text", k_license}}, json::array({{{"endpoint", "cdn.license"}, {"kind", "status"}, {"status", 404}, {"times", 1}}}));
-  auto missing = fetch_offline_license(dest_);
-  EXPECT_EQ(missing, std::unexpected(cdn_network_error("request to " + std::string(sources::k_vendor_cdn_host) +
+  auto missing = install::fetch_offline_license(dest_);
+  EXPECT_EQ(missing, std::unexpected(cdn_network_error("request to " + std::string(net::k_vendor_cdn_host) +
                                                        " failed: HTTP 404")));
 
   // libcurl sends a request again once when a kept connection closes unanswered.
   ASSERT_TRUE(world_->add_fault({{"endpoint", "cdn.license"}, {"kind", "close"}, {"times", 2}}));
-  auto closed = fetch_offline_license(dest_);
+  auto closed = install::fetch_offline_license(dest_);
   ASSERT_FALSE(closed);
   EXPECT_EQ(closed.error().code, "NETWORK_ERROR");
-  EXPECT_NE(closed.error().hint.find(std::string(sources::k_vendor_cdn_host)), std::string::npos) << closed.error().hint;
+  EXPECT_NE(closed.error().hint.find(std::string(net::k_vendor_cdn_host)), std::string::npos) << closed.error().hint;
   EXPECT_FALSE(fs::exists(dest_));
 
-  ASSERT_TRUE(fetch_offline_license(dest_)) << "the faults are used up";
+  ASSERT_TRUE(install::fetch_offline_license(dest_)) << "the faults are used up";
 }
 
 TEST_F(FetchOfflineLicense, ANoLicenceOnTheCdnIsANotFound) {
   serve(nullptr);
-  auto missing = fetch_offline_license(dest_);
+  auto missing = install::fetch_offline_license(dest_);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().code, "NETWORK_ERROR");
 }
@@ -141,11 +141,11 @@ TEST_F(FetchOfflineLicense, FolderAndFileFailuresAreIoErrors) {
   serve({{"text", k_license}});
   const fs::path blocker = m_.root().parent_path() / "blocker";
   test::write_file(blocker, "a file where a folder should be");
-  auto no_folder = fetch_offline_license(blocker / "sub" / "Quillon-License.xml");
+  auto no_folder = install::fetch_offline_license(blocker / "sub" / "Quillon-License.xml");
   EXPECT_EQ(no_folder, std::unexpected(CmdError{"IO_ERROR", "Unable to create directory", "Not a directory (os error 20)"}));
 
   fs::create_directories(dest_);  // a folder under the file's name
-  auto no_file = fetch_offline_license(dest_);
+  auto no_file = install::fetch_offline_license(dest_);
   ASSERT_FALSE(no_file);
   EXPECT_EQ(no_file.error().code, "IO_ERROR");
   EXPECT_EQ(no_file.error().message, "Failed to write file");

@@ -20,7 +20,7 @@ TEST(ParsePackageFullName, GivesTheVersionOfTheServedPackageOnly) {
       {"Ostrel.Pavik2_1.2.3.4_x64__7h3mwtk5r9fe1", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& [text, version] : cases) EXPECT_EQ(parse_package_full_name(text), version) << text;
+  for (const auto& [text, version] : cases) EXPECT_EQ(install::parse_package_full_name(text), version) << text;
 }
 
 }  // namespace

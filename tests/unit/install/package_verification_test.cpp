@@ -37,9 +37,9 @@ class VerifyPackageFile : public test::InstallTest {
 
 TEST_F(VerifyPackageFile, ASignedPackageOfTheServedAppPasses) {
   const fs::path package = build_signed(test::package_recipe("2.4.1.0"));
-  auto verified = verify_package_file(package, "x86_64");
+  auto verified = install::verify_package_file(package, "x86_64");
   ASSERT_TRUE(verified) << verified.error().message << ": " << verified.error().hint;
-  EXPECT_EQ(*verified, (VerifiedPackage{.signature = "Valid",
+  EXPECT_EQ(*verified, (install::VerifiedPackage{.signature = "Valid",
                                         .publisher = "7C2E9A41-D5B8-4F63-A0E2-19B4C7F3D6A8",
                                         .issuer = "Simulated Store Signing Root",
                                         .identity = "Ostrel.Pavik",
@@ -136,7 +136,7 @@ TEST_F(VerifyPackageFile, EachBrokenPackageFailsAtItsStep) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(m_.root() / "journal.jsonl");
     const fs::path package = c.make();
-    EXPECT_EQ(verify_package_file(package, c.expected_arch), std::unexpected(c.error));
+    EXPECT_EQ(install::verify_package_file(package, c.expected_arch), std::unexpected(c.error));
     EXPECT_EQ(calls().size(), c.signature_checked ? 1u : 0u);
   }
 }
@@ -146,12 +146,12 @@ TEST_F(VerifyPackageFile, TheSizeIsJudgedBeforeTheCompanionAndTheDigestBeforeThe
   short_recipe.size = test::k_package_bytes - 1;
   const fs::path short_package = build_signed(short_recipe);
   test::write_file(dir_ / "Quillon-x64.sha256", "not a digest");
-  EXPECT_EQ(verify_package_file(short_package, "x64").error().code, "BAD_PACKAGE");
+  EXPECT_EQ(install::verify_package_file(short_package, "x64").error().code, "BAD_PACKAGE");
 
   // A file that is no archive at all, with a digest record of another file.
   test::write_file(dir_ / "Quillon-x64.msix", std::string(test::k_package_bytes, 'z'));
   test::write_file(dir_ / "Quillon-x64.sha256", std::string(64, 'a'));
-  EXPECT_EQ(verify_package_file(dir_ / "Quillon-x64.msix", "x64").error().message, "Package SHA-256 verification failed");
+  EXPECT_EQ(install::verify_package_file(dir_ / "Quillon-x64.msix", "x64").error().message, "Package SHA-256 verification failed");
 }
 
 TEST_F(VerifyPackageFile, AMatchingCompanionPassesAndAnotherDigestBlocks) {
@@ -160,10 +160,10 @@ TEST_F(VerifyPackageFile, AMatchingCompanionPassesAndAnotherDigestBlocks) {
   std::string upper = digest;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   test::write_file(dir_ / "Quillon-x64.sha256", upper + "  Quillon-x64.msix\n");
-  EXPECT_TRUE(verify_package_file(package, "x64"));
+  EXPECT_TRUE(install::verify_package_file(package, "x64"));
 
   test::write_file(dir_ / "Quillon-x64.sha256", std::string(63, 'a'));
-  EXPECT_EQ(verify_package_file(package, "x64").error().message, "Invalid package SHA-256 sidecar");
+  EXPECT_EQ(install::verify_package_file(package, "x64").error().message, "Invalid package SHA-256 sidecar");
 }
 
 TEST_F(VerifyPackageFile, NamesAreReadTheWayWindowsWritesThem) {
@@ -171,14 +171,14 @@ TEST_F(VerifyPackageFile, NamesAreReadTheWayWindowsWritesThem) {
   world::MsixRecipe recipe = test::package_recipe("1.0.0.7", "NeUtRaL");
   recipe.publisher = "cn=7c2e9a41-d5b8-4f63-a0e2-19b4c7f3d6a8, O=Ostrel";
   const fs::path package = build_signed(recipe);
-  for (std::string_view arch : {"x64", "aarch64", "unknown"}) EXPECT_TRUE(verify_package_file(package, arch)) << arch;
+  for (std::string_view arch : {"x64", "aarch64", "unknown"}) EXPECT_TRUE(install::verify_package_file(package, arch)) << arch;
 
   // An issuer name without a common name is reported whole.
   const world::SignerProfile plain_root{.root_subject = "O=Microsoft Corporation, C=US",
                                         .publisher_subject = "CN=7C2E9A41-D5B8-4F63-A0E2-19B4C7F3D6A8"};
   test::trust_signer(m_.root(), test::signer_with(plain_root));
   const fs::path other = build(test::package_recipe(), &test::signer_with(plain_root), "other.msix");
-  auto verified = verify_package_file(other, "x64");
+  auto verified = install::verify_package_file(other, "x64");
   ASSERT_TRUE(verified) << verified.error().hint;
   EXPECT_EQ(verified->issuer, "O=Microsoft Corporation, C=US");
 }
@@ -187,40 +187,40 @@ TEST_F(VerifyPackageFile, OnlyARegularFileIsRead) {
   fs::create_directories(dir_);
   const fs::path pipe = dir_ / "pipe.msix";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  EXPECT_EQ(verify_package_file(pipe, "x64"),
+  EXPECT_EQ(install::verify_package_file(pipe, "x64"),
             std::unexpected(CmdError{"BAD_PATH", "Package path is not a regular file", "Choose a regular MSIX file."}));
-  EXPECT_EQ(verify_package_file(dir_, "x64"),
+  EXPECT_EQ(install::verify_package_file(dir_, "x64"),
             std::unexpected(CmdError{"IO_ERROR", "Unable to read package file", "Is a directory (os error 21)"}));
-  EXPECT_EQ(verify_package_file(dir_ / "missing.msix", "x64"),
+  EXPECT_EQ(install::verify_package_file(dir_ / "missing.msix", "x64"),
             std::unexpected(CmdError{"IO_ERROR", "Unable to read package file", "No such file or directory (os error 2)"}));
   EXPECT_TRUE(calls().empty());
 }
 
 TEST_F(VerifyPackageFile, AnOldWindowsIsRefusedFirst) {
   m_.set_fact("build", "19040");
-  EXPECT_EQ(verify_package_file(dir_ / "missing.msix", "x64").error().code, "UNSUPPORTED_OS_BUILD");
+  EXPECT_EQ(install::verify_package_file(dir_ / "missing.msix", "x64").error().code, "UNSUPPORTED_OS_BUILD");
 }
 
 TEST_F(VerifyPackageFile, TextsFollowTheLanguage) {
   store_ui_language(false);
   world::MsixRecipe recipe = test::package_recipe();
   recipe.name = "Ostrel.Other";
-  auto refused = verify_package_file(build_signed(recipe), "x64");
+  auto refused = install::verify_package_file(build_signed(recipe), "x64");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), (CmdError{"BAD_IDENTITY", "包身份异常（Ostrel.Other）", "该文件不是官方 Quillon 桌面版安装包，已中止安装。"}));
 }
 
 TEST(VerifiedPackageJson, SortedAsAValueAndInDeclarationOrderAsAReply) {
-  const VerifiedPackage package{.signature = "Valid",
+  const install::VerifiedPackage package{.signature = "Valid",
                                 .publisher = "7C2E9A41-D5B8-4F63-A0E2-19B4C7F3D6A8",
                                 .issuer = "Root",
                                 .identity = "Ostrel.Pavik",
                                 .version = "1.2.3.4",
                                 .size = 10485760};
-  EXPECT_EQ(serialize_package_identity(package).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+  EXPECT_EQ(install::serialize_package_identity(package).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
             R"({"identity":"Ostrel.Pavik","issuer":"Root","publisher":"7C2E9A41-D5B8-4F63-A0E2-19B4C7F3D6A8",)"
             R"("signature":"Valid","size":10485760,"version":"1.2.3.4"})");
-  EXPECT_EQ(verified_package_reply(package).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+  EXPECT_EQ(install::verified_package_reply(package).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
             R"({"signature":"Valid","publisher":"7C2E9A41-D5B8-4F63-A0E2-19B4C7F3D6A8","issuer":"Root",)"
             R"("identity":"Ostrel.Pavik","version":"1.2.3.4","size":10485760})");
 }

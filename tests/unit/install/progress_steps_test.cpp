@@ -42,23 +42,23 @@ struct AppWithShell {
 };
 
 TEST(StepProgressJson, MembersInDeclaredOrder) {
-  const auto dump = [](const StepProgress& step) {
-    return step_progress_json(step).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const auto dump = [](const install::StepProgress& step) {
+    return install::step_progress_json(step).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   };
-  EXPECT_EQ(dump(StepProgress{1, "Registering app package for current user…", false}),
+  EXPECT_EQ(dump(install::StepProgress{1, "Registering app package for current user…", false}),
             R"j({"stage":1,"text":"Registering app package for current user…","skipped":false})j");
   EXPECT_EQ(dump({2, "Skipped machine-wide provisioning (per-user install)", true}),
             R"j({"stage":2,"text":"Skipped machine-wide provisioning (per-user install)","skipped":true})j");
-  EXPECT_EQ(dump(StepProgress{255, "say \"hi\"\n", false}), R"j({"stage":255,"text":"say \"hi\"\n","skipped":false})j");
-  EXPECT_EQ(dump(StepProgress{0, "bad \xFF", false}), "{\"stage\":0,\"text\":\"bad \uFFFD\",\"skipped\":false}");
+  EXPECT_EQ(dump(install::StepProgress{255, "say \"hi\"\n", false}), R"j({"stage":255,"text":"say \"hi\"\n","skipped":false})j");
+  EXPECT_EQ(dump(install::StepProgress{0, "bad \xFF", false}), "{\"stage\":0,\"text\":\"bad \uFFFD\",\"skipped\":false}");
 }
 
 TEST(InstallSteps, MachineScopeRunInBothLanguages) {
-  const std::vector<InstallStep> run = {k_step_staging,   k_step_verifying_staged, k_step_fetching_license,
-                                        k_step_user_registration_skipped, k_step_provisioning, k_step_complete};
+  const std::vector<install::InstallStep> run = {install::k_step_staging,   install::k_step_verifying_staged, install::k_step_fetching_license,
+                                        install::k_step_user_registration_skipped, install::k_step_provisioning, install::k_step_complete};
   AppWithShell english;
   store_ui_language(true);
-  for (const InstallStep& step : run) emit_install_step(english.app, step);
+  for (const install::InstallStep& step : run) install::emit_install_step(english.app, step);
   EXPECT_EQ(english.shell->events,
             (std::vector<std::string>{
                 R"j(install-progress {"stage":0,"text":"Staging package into shared provisioning folder…","skipped":false})j",
@@ -71,7 +71,7 @@ TEST(InstallSteps, MachineScopeRunInBothLanguages) {
 
   AppWithShell chinese;
   store_ui_language(false);
-  for (const InstallStep& step : run) emit_install_step(chinese.app, step);
+  for (const install::InstallStep& step : run) install::emit_install_step(chinese.app, step);
   EXPECT_EQ(chinese.shell->events,
             (std::vector<std::string>{
                 R"j(install-progress {"stage":0,"text":"正在将安装包准备至公共暂存目录…","skipped":false})j",
@@ -86,10 +86,10 @@ TEST(InstallSteps, MachineScopeRunInBothLanguages) {
 TEST(InstallSteps, UserScopeRunFollowsALanguageChangeFromTheNextStep) {
   AppWithShell target;
   store_ui_language(true);
-  emit_install_step(target.app, k_step_registering);
+  install::emit_install_step(target.app, install::k_step_registering);
   store_ui_language(false);
-  emit_install_step(target.app, k_step_provisioning_skipped);
-  emit_install_step(target.app, k_step_complete);
+  install::emit_install_step(target.app, install::k_step_provisioning_skipped);
+  install::emit_install_step(target.app, install::k_step_complete);
   EXPECT_EQ(target.shell->events,
             (std::vector<std::string>{
                 R"j(install-progress {"stage":1,"text":"Registering app package for current user…","skipped":false})j",
@@ -99,15 +99,15 @@ TEST(InstallSteps, UserScopeRunFollowsALanguageChangeFromTheNextStep) {
 
   store_ui_language(true);
   target.shell->events.clear();
-  emit_install_step(target.app, k_step_provisioning_skipped);
+  install::emit_install_step(target.app, install::k_step_provisioning_skipped);
   EXPECT_EQ(target.shell->events, (std::vector<std::string>{R"j(install-progress {"stage":2,"text":"Skipped machine-wide provisioning (per-user install)","skipped":true})j"}));
 }
 
 TEST(EmitProgress, TheTwoEventsAndTheirFlags) {
   AppWithShell target;
-  emit_install_progress(target.app, 1, "running");
-  emit_install_skipped(target.app, 1, "passed over");
-  EXPECT_TRUE(emit_progress(target.app, k_uninstall_progress_event, StepProgress{0, "Removing…", false}));
+  install::emit_install_progress(target.app, 1, "running");
+  install::emit_install_skipped(target.app, 1, "passed over");
+  EXPECT_TRUE(install::emit_progress(target.app, install::k_uninstall_progress_event, install::StepProgress{0, "Removing…", false}));
   EXPECT_EQ(target.shell->events, (std::vector<std::string>{
                                       R"j(install-progress {"stage":1,"text":"running","skipped":false})j",
                                       R"j(install-progress {"stage":1,"text":"passed over","skipped":true})j",
@@ -117,19 +117,19 @@ TEST(EmitProgress, TheTwoEventsAndTheirFlags) {
 
 TEST(EmitProgress, UndeliverableStepsAreDroppedQuietly) {
   App headless;  // no shell, as in a headless run
-  EXPECT_FALSE(emit_progress(headless, k_install_progress_event, StepProgress{3, "Installation complete", false}));
-  emit_install_step(headless, k_step_complete);
+  EXPECT_FALSE(install::emit_progress(headless, install::k_install_progress_event, install::StepProgress{3, "Installation complete", false}));
+  install::emit_install_step(headless, install::k_step_complete);
 
   AppWithShell refusing;
   refusing.shell->accept = false;
-  EXPECT_FALSE(emit_progress(refusing.app, k_install_progress_event, StepProgress{1, "x", false}));
-  emit_install_progress(refusing.app, 1, "x");
+  EXPECT_FALSE(install::emit_progress(refusing.app, install::k_install_progress_event, install::StepProgress{1, "x", false}));
+  install::emit_install_progress(refusing.app, 1, "x");
   EXPECT_EQ(refusing.shell->events.size(), 2U);
 
   App broken;
   broken.attach_shell(std::make_unique<ThrowingShell>());
-  EXPECT_FALSE(emit_progress(broken, k_install_progress_event, StepProgress{1, "x", false}));
-  emit_install_skipped(broken, 2, "y");
+  EXPECT_FALSE(install::emit_progress(broken, install::k_install_progress_event, install::StepProgress{1, "x", false}));
+  install::emit_install_skipped(broken, 2, "y");
 }
 
 TEST(EmitProgress, ThePayloadReachesTheShellInDeclaredOrder) {
@@ -137,7 +137,7 @@ TEST(EmitProgress, ThePayloadReachesTheShellInDeclaredOrder) {
   auto owned = std::make_unique<test::FakeShell>();
   test::FakeShell* shell = owned.get();
   app.attach_shell(std::move(owned));
-  EXPECT_TRUE(emit_progress(app, k_install_progress_event, StepProgress{2, "p", true}));
+  EXPECT_TRUE(install::emit_progress(app, install::k_install_progress_event, install::StepProgress{2, "p", true}));
   EXPECT_EQ(shell->calls(), (std::vector<std::string>{R"j(emit:install-progress:{"stage":2,"text":"p","skipped":true})j"}));
 }
 

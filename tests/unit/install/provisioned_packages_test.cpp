@@ -10,13 +10,13 @@ namespace qn {
 namespace {
 
 TEST(ProvisioningScripts, AreTheFixedQueryAndAQuotedAddition) {
-  EXPECT_EQ(k_query_provisioned_script,
+  EXPECT_EQ(install::k_query_provisioned_script,
             "$ErrorActionPreference='Stop'\n"
             "        $packages = @(Get-AppxProvisionedPackage -Online | Where-Object { $_.PackageName -like "
             "'Ostrel.Pavik_*_7h3mwtk5r9fe1' })\n"
             "        if (!$packages.Count) { Write-Output 'ABSENT' }\n"
             "        else { foreach ($pkg in $packages) { Write-Output ([string]$pkg.Version) } }");
-  EXPECT_EQ(add_provisioned_script("C:\\ProgramData\\quillon-stage-a$b[1]\\Quillon.msix", "C:\\x\u201d.xml"),
+  EXPECT_EQ(install::add_provisioned_script("C:\\ProgramData\\quillon-stage-a$b[1]\\Quillon.msix", "C:\\x\u201d.xml"),
             "Add-AppxProvisionedPackage -Online -PackagePath \"C:\\ProgramData\\quillon-stage-a`$b`[1`]\\Quillon.msix\" "
             "-LicensePath \"C:\\x`\u201d.xml\" -ErrorAction Stop");
 }
@@ -38,22 +38,22 @@ TEST(ReadProvisionedOutput, TakesTheHighestVersionAndRefusesAnythingElse) {
       {run(1, "1.2.0.0\r\n"), std::unexpected(check)},
       {run(0, "1.2\r\n"), std::unexpected(check)},
   };
-  for (const Case& c : cases) EXPECT_EQ(read_provisioned_output(c.output), c.result) << c.output.stdout_bytes;
+  for (const Case& c : cases) EXPECT_EQ(install::read_provisioned_output(c.output), c.result) << c.output.stdout_bytes;
 }
 
 class ProvisionedVersions : public test::InstallTest {};
 
 TEST_F(ProvisionedVersions, CompareAgainstTheHighestProvisionedVersion) {
   ::setenv("QNSIM_ELEVATED", "1", 1);
-  EXPECT_EQ(compare_provisioned_version("1.2.0.0"), false);
+  EXPECT_EQ(install::compare_provisioned_version("1.2.0.0"), false);
   m_.winsim({"appx-provision", "Ostrel.Pavik_1.2.0.0_x64__7h3mwtk5r9fe1"});
   m_.winsim({"appx-provision", "Ostrel.Pavik_1.10.0.0_x64__7h3mwtk5r9fe1"});
-  auto highest = query_provisioned_versions();
+  auto highest = install::query_provisioned_versions();
   ASSERT_TRUE(highest);
   EXPECT_EQ(*highest, std::optional<std::string>("1.10.0.0"));
-  EXPECT_EQ(compare_provisioned_version("1.10.0.0"), true);
-  EXPECT_EQ(compare_provisioned_version("2.0.0.0"), false);
-  EXPECT_EQ(compare_provisioned_version("1.3.0.0"), std::unexpected(map_deploy_error(k_newer_version_installed)));
+  EXPECT_EQ(install::compare_provisioned_version("1.10.0.0"), true);
+  EXPECT_EQ(install::compare_provisioned_version("2.0.0.0"), false);
+  EXPECT_EQ(install::compare_provisioned_version("1.3.0.0"), std::unexpected(install::map_deploy_error(install::k_newer_version_installed)));
 }
 
 }  // namespace

@@ -28,10 +28,10 @@ TEST_F(RegistryDword, OnlyFourByteDwordsInEitherByteOrderArePresent) {
   };
   for (const auto& c : cases) {
     m_.winsim(c.set);
-    EXPECT_EQ(read_optional_dword(Hive::local_machine, "SOFTWARE\\T", "V"), c.value) << c.set[3] << " " << c.set[4];
+    EXPECT_EQ(install::read_optional_dword(Hive::local_machine, "SOFTWARE\\T", "V"), c.value) << c.set[3] << " " << c.set[4];
   }
-  EXPECT_EQ(read_optional_dword(Hive::local_machine, "SOFTWARE\\T", "Other"), std::nullopt);
-  EXPECT_EQ(read_optional_dword(Hive::local_machine, "SOFTWARE\\Absent", "V"), std::nullopt);
+  EXPECT_EQ(install::read_optional_dword(Hive::local_machine, "SOFTWARE\\T", "Other"), std::nullopt);
+  EXPECT_EQ(install::read_optional_dword(Hive::local_machine, "SOFTWARE\\Absent", "V"), std::nullopt);
 }
 
 }  // namespace

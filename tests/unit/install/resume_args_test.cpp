@@ -14,49 +14,49 @@ using Args = std::vector<std::string>;
 
 TEST(ResumeAction, OnlyTheFourActionsAreKnownExactly) {
   for (std::string_view name : {"install", "install-force", "uninstall", "uninstall-data"}) {
-    auto action = parse_resume_action(name);
+    auto action = install::parse_resume_action(name);
     ASSERT_TRUE(action) << name;
-    EXPECT_EQ(resume_action_name(*action), name);
+    EXPECT_EQ(install::resume_action_name(*action), name);
   }
   for (std::string_view name : {"Install", "install ", "", "uninstall-all", "resume"}) {
-    EXPECT_FALSE(parse_resume_action(name)) << name;
+    EXPECT_FALSE(install::parse_resume_action(name)) << name;
   }
-  EXPECT_EQ(resume_first_install_arg(), "--resume-first-install");
+  EXPECT_EQ(install::resume_first_install_arg(), "--resume-first-install");
 }
 
 TEST(BuildResumeArgs, PassesThePackageAndDataDirectoriesAndAtMostOneInstallHint) {
   struct Case {
     const char* name;
-    ResumeArgsInput input;
+    install::ResumeArgsInput input;
     Args expected;
   };
   const std::filesystem::path pkg = R"(C:\Users\Ann Lee\Cache\)";
   const std::filesystem::path msix = R"(D:\pkgs\Quillon x64.msix)";
   const Case cases[] = {
       {"a local package wins over the expected version",
-       {ResumeAction::install, pkg, R"(C:\Users\ann\AppData\Local)", msix, "2.5.0.0", true},
+       {install::ResumeAction::install, pkg, R"(C:\Users\ann\AppData\Local)", msix, "2.5.0.0", true},
        {"--resume=install", "--pkg-dir=" + pkg.string(), R"(--data-dir=C:\Users\ann\AppData\Local)",
         "--local-msix=" + msix.string()}},
       {"the expected version wins over the first installation",
-       {ResumeAction::install_force, pkg, "L", std::nullopt, "2.5.0.0", true},
+       {install::ResumeAction::install_force, pkg, "L", std::nullopt, "2.5.0.0", true},
        {"--resume=install-force", "--pkg-dir=" + pkg.string(), "--data-dir=L", "--resume-update=2.5.0.0"}},
       {"a first installation",
-       {ResumeAction::install, pkg, "L", std::nullopt, std::nullopt, true},
+       {install::ResumeAction::install, pkg, "L", std::nullopt, std::nullopt, true},
        {"--resume=install", "--pkg-dir=" + pkg.string(), "--data-dir=L", "--resume-first-install"}},
       {"an installation with nothing more",
-       {ResumeAction::install, pkg, "L", std::nullopt, std::nullopt, false},
+       {install::ResumeAction::install, pkg, "L", std::nullopt, std::nullopt, false},
        {"--resume=install", "--pkg-dir=" + pkg.string(), "--data-dir=L"}},
       {"an uninstallation carries no install hint",
-       {ResumeAction::uninstall, pkg, "L", msix, "2.5.0.0", true},
+       {install::ResumeAction::uninstall, pkg, "L", msix, "2.5.0.0", true},
        {"--resume=uninstall", "--pkg-dir=" + pkg.string(), "--data-dir=L"}},
       {"nor does one that removes the data",
-       {ResumeAction::uninstall_data, pkg, "L", msix, std::nullopt, true},
+       {install::ResumeAction::uninstall_data, pkg, "L", msix, std::nullopt, true},
        {"--resume=uninstall-data", "--pkg-dir=" + pkg.string(), "--data-dir=L"}},
       {"an empty data directory is left out",
-       {ResumeAction::uninstall, pkg, "", std::nullopt, std::nullopt, false},
+       {install::ResumeAction::uninstall, pkg, "", std::nullopt, std::nullopt, false},
        {"--resume=uninstall", "--pkg-dir=" + pkg.string()}},
   };
-  for (const auto& c : cases) EXPECT_EQ(build_resume_args(c.input), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(install::build_resume_args(c.input), c.expected) << c.name;
 }
 
 class CollectResumeArgs : public ::testing::Test {
@@ -73,14 +73,14 @@ class CollectResumeArgs : public ::testing::Test {
 
 TEST_F(CollectResumeArgs, TakesTheDirectoriesAndTheLocalPackageOfThisProcess) {
   const std::string local = machine_.local_app_data().string();
-  EXPECT_EQ(collect_resume_args(app_, ResumeAction::install, "2.5.0.0", false).value(),
+  EXPECT_EQ(install::collect_resume_args(app_, install::ResumeAction::install, "2.5.0.0", false).value(),
             (Args{"--resume=install", "--pkg-dir=" + own_data_dir().string(), "--data-dir=" + local,
                   "--resume-update=2.5.0.0"}));
 
   ctx_->pkg_dir.set(std::filesystem::path("/srv/quillon cache"));
   ctx_->data_dir.set(std::filesystem::path("/home/asker/AppData/Local"));
   ctx_->local_msix.set(std::filesystem::path("/home/asker/Quillon.msix"));
-  EXPECT_EQ(collect_resume_args(app_, ResumeAction::install, "2.5.0.0", true).value(),
+  EXPECT_EQ(install::collect_resume_args(app_, install::ResumeAction::install, "2.5.0.0", true).value(),
             (Args{"--resume=install", "--pkg-dir=/srv/quillon cache", "--data-dir=/home/asker/AppData/Local",
                   "--local-msix=/home/asker/Quillon.msix"}))
       << "an elevated copy passes on the data directory it was given";
@@ -89,10 +89,10 @@ TEST_F(CollectResumeArgs, TakesTheDirectoriesAndTheLocalPackageOfThisProcess) {
 TEST_F(CollectResumeArgs, WithoutOverrideOrLocalAppDataNoDataDirectoryIsPassed) {
   ctx_->pkg_dir.set(std::filesystem::path("/srv/cache"));
   ::setenv("LOCALAPPDATA", "", 1);
-  EXPECT_EQ(collect_resume_args(app_, ResumeAction::uninstall, std::nullopt, false).value(),
+  EXPECT_EQ(install::collect_resume_args(app_, install::ResumeAction::uninstall, std::nullopt, false).value(),
             (Args{"--resume=uninstall", "--pkg-dir=/srv/cache"}));
   ::unsetenv("LOCALAPPDATA");
-  EXPECT_EQ(collect_resume_args(app_, ResumeAction::uninstall, std::nullopt, false).value(),
+  EXPECT_EQ(install::collect_resume_args(app_, install::ResumeAction::uninstall, std::nullopt, false).value(),
             (Args{"--resume=uninstall", "--pkg-dir=/srv/cache"}));
 }
 

@@ -47,19 +47,19 @@ TEST_F(SideloadingRetry, BlocksOnlyForTheSideloadingErrorUnderTheLocalSwitchAtZe
   for (const auto& c : cases) {
     set(k_policy_key, c.policy);
     set(k_unlock_key, c.local);
-    EXPECT_EQ(local_sideloading_blocks(CmdError{c.code, "m", "h"}), c.blocks)
+    EXPECT_EQ(install::local_sideloading_blocks(CmdError{c.code, "m", "h"}), c.blocks)
         << c.code << " policy " << c.policy.value_or("-") << " local " << c.local.value_or("-");
   }
 }
 
 TEST_F(SideloadingRetry, AsksForRightsThenLeaveThenSwitchesItOn) {
   set(k_unlock_key, "0");
-  EXPECT_EQ(unlock_sideloading_for_retry(app_, true).error().code, "NEED_ELEVATION");
+  EXPECT_EQ(install::unlock_sideloading_for_retry(app_, true).error().code, "NEED_ELEVATION");
   ::setenv("QNSIM_ELEVATED", "1", 1);
-  EXPECT_EQ(unlock_sideloading_for_retry(app_, false).error().code, "REPAIR_REQUIRED");
+  EXPECT_EQ(install::unlock_sideloading_for_retry(app_, false).error().code, "REPAIR_REQUIRED");
   EXPECT_EQ(state("registry.json")[std::string(k_unlock_key)]["AllowAllTrustedApps"]["data"], 0);
 
-  ASSERT_TRUE(unlock_sideloading_for_retry(app_, true));
+  ASSERT_TRUE(install::unlock_sideloading_for_retry(app_, true));
   EXPECT_EQ(state("registry.json")[std::string(k_unlock_key)]["AllowAllTrustedApps"]["data"], 1);
   EXPECT_NE(app_.state<LogState>()->snapshot().find("[install] enabled local sideloading after 0x80073CFF, retrying once"),
             std::string::npos);
@@ -68,7 +68,7 @@ TEST_F(SideloadingRetry, AsksForRightsThenLeaveThenSwitchesItOn) {
 TEST_F(SideloadingRetry, AFailedSwitchIsTheResult) {
   ::setenv("QNSIM_ELEVATED", "1", 1);
   set(k_policy_key, "0");
-  auto refused = unlock_sideloading_for_retry(app_, true);
+  auto refused = install::unlock_sideloading_for_retry(app_, true);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "POLICY_BLOCKED");
   EXPECT_EQ(app_.state<LogState>()->snapshot(), "");

@@ -16,7 +16,7 @@ TEST(StagingFolder, IsPrivateToItsOwnerAndGoesWithEverythingInIt) {
   fs::path path;
   {
     const mode_t old = ::umask(0);
-    auto folder = create_staging_folder(dir.path());
+    auto folder = install::create_staging_folder(dir.path());
     ::umask(old);
     ASSERT_TRUE(folder);
     path = folder->path();
@@ -33,19 +33,19 @@ TEST(StagingFolder, IsPrivateToItsOwnerAndGoesWithEverythingInIt) {
 TEST(StagingFolder, CopiesOnlyToANewNameAndNeverThroughALink) {
   test::TempDir dir;
   test::write_file(dir.path() / "from", "content");
-  ASSERT_TRUE(copy_to_new_file(dir.path() / "from", dir.path() / "to"));
+  ASSERT_TRUE(install::copy_to_new_file(dir.path() / "from", dir.path() / "to"));
   EXPECT_EQ(test::read_file(dir.path() / "to"), "content");
-  EXPECT_EQ(copy_to_new_file(dir.path() / "from", dir.path() / "to").error(), std::errc::file_exists);
+  EXPECT_EQ(install::copy_to_new_file(dir.path() / "from", dir.path() / "to").error(), std::errc::file_exists);
   fs::create_symlink(dir.path() / "elsewhere", dir.path() / "link");
-  EXPECT_FALSE(copy_to_new_file(dir.path() / "from", dir.path() / "link"));
+  EXPECT_FALSE(install::copy_to_new_file(dir.path() / "from", dir.path() / "link"));
   EXPECT_FALSE(fs::exists(dir.path() / "elsewhere"));
-  EXPECT_FALSE(copy_to_new_file(dir.path() / "missing", dir.path() / "new"));
+  EXPECT_FALSE(install::copy_to_new_file(dir.path() / "missing", dir.path() / "new"));
   EXPECT_FALSE(fs::exists(dir.path() / "new"));
 }
 
 TEST(StagingFolder, UnavailableParentIsStageFailedWithTheSystemText) {
   test::TempDir dir;
-  auto folder = create_staging_folder(dir.path() / "absent");
+  auto folder = install::create_staging_folder(dir.path() / "absent");
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error().code, "STAGE_FAILED");
   EXPECT_NE(folder.error().hint.find("(os error 2)"), std::string::npos);

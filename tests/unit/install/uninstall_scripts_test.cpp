@@ -17,7 +17,7 @@ std::string lines(std::initializer_list<std::string_view> parts) {
 std::string indent(int blanks, std::string_view line) { return std::string(blanks, ' ') + std::string(line); }
 
 TEST(UninstallScripts, TheRemovalScriptIsThirteenIndentedLines) {
-  EXPECT_EQ(k_removal_script,
+  EXPECT_EQ(install::k_removal_script,
             lines({"$ErrorActionPreference = 'Stop'",
                    indent(12, "function Get-QuillonInstalled {"),
                    indent(16, "Get-AppxPackage -Name 'Ostrel.Pavik' -AllUsers |"),
@@ -37,7 +37,7 @@ TEST(UninstallScripts, TheRemovalScriptIsThirteenIndentedLines) {
 }
 
 TEST(UninstallScripts, TheSandboxServiceScriptIsFiveIndentedLines) {
-  EXPECT_EQ(k_sandbox_service_script,
+  EXPECT_EQ(install::k_sandbox_service_script,
             lines({"$ErrorActionPreference = 'Stop'",
                    indent(12, "if (Get-Service -Name 'PavikSandboxService.Ostrel.Pavik' -ErrorAction SilentlyContinue) {"),
                    indent(16, "sc.exe delete 'PavikSandboxService.Ostrel.Pavik'"),
@@ -45,12 +45,12 @@ TEST(UninstallScripts, TheSandboxServiceScriptIsFiveIndentedLines) {
 }
 
 TEST(UninstallScripts, TheDataRootIsTheQuotedOverrideOrTheAccountsOwnFolder) {
-  EXPECT_EQ(app_data_root_expression(std::nullopt), "$env:LOCALAPPDATA");
-  EXPECT_EQ(app_data_root_expression(std::filesystem::path(R"(C:\Users\Ann Lee\AppData\Local)")),
+  EXPECT_EQ(install::app_data_root_expression(std::nullopt), "$env:LOCALAPPDATA");
+  EXPECT_EQ(install::app_data_root_expression(std::filesystem::path(R"(C:\Users\Ann Lee\AppData\Local)")),
             R"('C:\Users\Ann Lee\AppData\Local')");
-  EXPECT_EQ(app_data_root_expression(std::filesystem::path(R"(C:\Users\O'Brien\AppData\Local)")),
+  EXPECT_EQ(install::app_data_root_expression(std::filesystem::path(R"(C:\Users\O'Brien\AppData\Local)")),
             R"('C:\Users\O''Brien\AppData\Local')");
-  EXPECT_EQ(app_data_root_expression(std::filesystem::path("C:\\Users\\Ann\u2019s\\$x")), "'C:\\Users\\Ann\u2019\u2019s\\$x'");
+  EXPECT_EQ(install::app_data_root_expression(std::filesystem::path("C:\\Users\\Ann\u2019s\\$x")), "'C:\\Users\\Ann\u2019\u2019s\\$x'");
 }
 
 TEST(UninstallScripts, TheAppDataScriptRefusesALinkAndDeletesWithoutFollowingLinks) {
@@ -62,10 +62,10 @@ TEST(UninstallScripts, TheAppDataScriptRefusesALinkAndDeletesWithoutFollowingLin
                  "{ Remove-Item -LiteralPath $path -Force }"),
       indent(16, "if (Test-Path -LiteralPath $path) { throw 'App data still present' }"),
   });
-  EXPECT_EQ(app_data_script("$env:LOCALAPPDATA"),
+  EXPECT_EQ(install::app_data_script("$env:LOCALAPPDATA"),
             lines({"$ErrorActionPreference = 'Stop'",
                    indent(16, "$path = Join-Path $env:LOCALAPPDATA 'Packages\\Ostrel.Pavik_7h3mwtk5r9fe1'"), tail}));
-  EXPECT_EQ(app_data_script(app_data_root_expression(std::filesystem::path(R"(D:\It's mine)"))),
+  EXPECT_EQ(install::app_data_script(install::app_data_root_expression(std::filesystem::path(R"(D:\It's mine)"))),
             lines({"$ErrorActionPreference = 'Stop'",
                    indent(16, R"($path = Join-Path 'D:\It''s mine' 'Packages\Ostrel.Pavik_7h3mwtk5r9fe1')"), tail}));
 }

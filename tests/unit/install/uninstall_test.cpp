@@ -69,7 +69,7 @@ TEST_F(Uninstall, RemovesThePackageForEveryAccountWithItsProvisionedCopyAndServi
   m_.winsim({"process-add", "5000", k_image});
   make_app_data(own_data());
 
-  auto warnings = run_uninstall_package(app_, false);
+  auto warnings = install::run_uninstall_package(app_, false);
   ASSERT_TRUE(warnings) << warnings.error().code << " " << warnings.error().hint;
   EXPECT_EQ(*warnings, Strings{});
 
@@ -91,8 +91,8 @@ TEST_F(Uninstall, RemovesThePackageForEveryAccountWithItsProvisionedCopyAndServi
   EXPECT_EQ(shell_->calls(), (Strings{k_closing, k_removing, k_service_step}));
   EXPECT_EQ(calls(),
             (Strings{"stop-app-processes", "remove-app-packages", "remove-sandbox-service", "sc.exe"}));
-  EXPECT_EQ(journal()[1]["script"], k_removal_script);
-  EXPECT_EQ(journal()[2]["script"], k_sandbox_service_script);
+  EXPECT_EQ(journal()[1]["script"], install::k_removal_script);
+  EXPECT_EQ(journal()[2]["script"], install::k_sandbox_service_script);
   EXPECT_NE(log_text().find("[uninstall] begin (remove_data=false)"), std::string::npos);
   EXPECT_NE(log_text().find("[uninstall] done"), std::string::npos);
   EXPECT_FALSE(has_settings()) << "a successful uninstallation leaves no history entry";
@@ -100,7 +100,7 @@ TEST_F(Uninstall, RemovesThePackageForEveryAccountWithItsProvisionedCopyAndServi
 
 TEST_F(Uninstall, WithNothingInstalledTheCleanUpStillRunsAndRemovesTheData) {
   make_app_data(own_data());
-  auto warnings = run_uninstall_package(app_, true);
+  auto warnings = install::run_uninstall_package(app_, true);
   ASSERT_TRUE(warnings) << warnings.error().hint;
   EXPECT_EQ(*warnings, Strings{});
   EXPECT_EQ(shell_->calls(), (Strings{k_closing, k_removing, k_service_step, k_data_step}));
@@ -108,13 +108,13 @@ TEST_F(Uninstall, WithNothingInstalledTheCleanUpStillRunsAndRemovesTheData) {
       << "a missing service is not deleted";
   EXPECT_FALSE(fs::exists(own_data()));
   EXPECT_TRUE(fs::exists(m_.local_app_data() / "Packages")) << "only the app's own folder goes";
-  EXPECT_EQ(journal()[3]["script"], app_data_script("$env:LOCALAPPDATA"));
+  EXPECT_EQ(journal()[3]["script"], install::app_data_script("$env:LOCALAPPDATA"));
   EXPECT_NE(log_text().find("[uninstall] begin (remove_data=true)"), std::string::npos);
 }
 
 TEST_F(Uninstall, StageTextsFollowTheLanguage) {
   store_ui_language(false);
-  ASSERT_TRUE(run_uninstall_package(app_, true));
+  ASSERT_TRUE(install::run_uninstall_package(app_, true));
   EXPECT_EQ(shell_->calls(), (Strings{step(1, "正在关闭 Quillon…"), step(2, "正在移除应用包并核对卸载结果…"),
                                       step(3, "清理残留服务"), step(4, "清理本地应用数据")}));
 }
@@ -127,12 +127,12 @@ TEST_F(Uninstall, AnElevatedCopyDeletesTheDataOfTheUserWhoAsked) {
   make_app_data(own_data());
   ctx_->data_dir.set(asker_local);
 
-  auto warnings = run_uninstall_package(app_, true);
+  auto warnings = install::run_uninstall_package(app_, true);
   ASSERT_TRUE(warnings) << warnings.error().hint;
   EXPECT_EQ(*warnings, Strings{});
   EXPECT_FALSE(fs::exists(asker_data));
   EXPECT_TRUE(fs::exists(own_data() / "LocalState" / "db.sqlite")) << "the administrator's own data stay";
-  EXPECT_EQ(journal().back()["script"], app_data_script(app_data_root_expression(asker_local)));
+  EXPECT_EQ(journal().back()["script"], install::app_data_script(install::app_data_root_expression(asker_local)));
 }
 
 TEST_F(Uninstall, ALinkInPlaceOfTheDataFolderIsRefusedAndWhatItPointsToStays) {
@@ -141,7 +141,7 @@ TEST_F(Uninstall, ALinkInPlaceOfTheDataFolderIsRefusedAndWhatItPointsToStays) {
   fs::create_directories(own_data().parent_path());
   fs::create_directory_symlink(outside.path(), own_data());
 
-  auto warnings = run_uninstall_package(app_, true);
+  auto warnings = install::run_uninstall_package(app_, true);
   ASSERT_TRUE(warnings) << warnings.error().hint;
   EXPECT_EQ(*warnings, Strings{"Clean up app data App data path is a link"});
   EXPECT_TRUE(fs::is_symlink(own_data()));
@@ -156,7 +156,7 @@ TEST_F(Uninstall, LinksInsideTheDataFolderAreRemovedWithoutBeingFollowed) {
   fs::create_directory_symlink(outside.path(), own_data() / "LocalState" / "linked folder");
   fs::create_symlink(outside.path() / "LocalState" / "db.sqlite", own_data() / "linked file");
 
-  auto warnings = run_uninstall_package(app_, true);
+  auto warnings = install::run_uninstall_package(app_, true);
   ASSERT_TRUE(warnings) << warnings.error().hint;
   EXPECT_EQ(*warnings, Strings{});
   EXPECT_FALSE(fs::exists(fs::symlink_status(own_data())));
@@ -172,7 +172,7 @@ TEST_F(Uninstall, AProgramRunningFromTheAppDataLeavesAWarningAndTheRestOfTheData
   m_.winsim({"process-add", "5001",
              "C:\\Users\\user\\AppData\\Local\\Packages\\Ostrel.Pavik_7h3mwtk5r9fe1\\LocalCache\\QuillonHelper.exe"});
 
-  auto warnings = run_uninstall_package(app_, true);
+  auto warnings = install::run_uninstall_package(app_, true);
   ASSERT_TRUE(warnings) << warnings.error().code << " " << warnings.error().hint;
   const std::string warning =
       "Clean up app data Exception calling \"Delete\" with \"2\" argument(s): \"Access to the path "
@@ -186,7 +186,7 @@ TEST_F(Uninstall, AProgramRunningFromTheAppDataLeavesAWarningAndTheRestOfTheData
   EXPECT_FALSE(has_settings()) << "a clean-up warning is no failed uninstallation";
 
   m_.winsim({"put", "processes.json", "/processes", "[]"});
-  ASSERT_TRUE(run_uninstall_package(app_, true));
+  ASSERT_TRUE(install::run_uninstall_package(app_, true));
   EXPECT_FALSE(fs::exists(own_data())) << "once the program ends its file goes too";
 }
 
@@ -194,7 +194,7 @@ TEST_F(Uninstall, CleanUpFailuresAreWarningsInTheOrderOfTheirSteps) {
   m_.winsim({"service-set", k_service, "demand", "running"});
   m_.winsim({"fail", "sc-delete", "1"});
   m_.winsim({"fail", "remove-app-data", "1", std::string(200, 'd')});
-  auto warnings = run_uninstall_package(app_, true);
+  auto warnings = install::run_uninstall_package(app_, true);
   ASSERT_TRUE(warnings) << warnings.error().hint;
   const std::string sc_detail =
       "[SC] DeleteService FAILED 1072:\r\n\r\nThe specified service has been marked for deletion.";
@@ -214,7 +214,7 @@ TEST_F(Uninstall, AStepWhosePowerShellCannotStartWarnsWithTheErrorsDisplayForm) 
   fs::remove(m_.root() / "Windows/System32/WindowsPowerShell/v1.0/powershell.exe");
   ::setenv("PATH", "/nonexistent", 1);
   Strings warnings{"earlier"};
-  run_uninstall_step(app_, warnings, 3, "Clean up sandbox service", k_sandbox_service_script);
+  install::run_uninstall_step(app_, warnings, 3, "Clean up sandbox service", install::k_sandbox_service_script);
   EXPECT_EQ(warnings, (Strings{"earlier", "Clean up sandbox service [PS_FAILED] Unable to invoke Windows PowerShell"}));
   EXPECT_EQ(shell_->calls(), Strings{k_service_step});
 }
@@ -222,7 +222,7 @@ TEST_F(Uninstall, AStepWhosePowerShellCannotStartWarnsWithTheErrorsDisplayForm) 
 TEST_F(Uninstall, WithoutAdministratorRightsTheRemovalFailsAndIsRecorded) {
   ::unsetenv("QNSIM_ELEVATED");
   m_.winsim({"appx-register", k_app});
-  auto failed = run_uninstall_package(app_, true);
+  auto failed = install::run_uninstall_package(app_, true);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), (CmdError{"UNINSTALL_FAILED", "Could not confirm complete removal of Quillon",
                                       "Get-AppxPackage : The requested operation requires elevation."}));
@@ -241,7 +241,7 @@ TEST_F(Uninstall, WithoutAdministratorRightsTheRemovalFailsAndIsRecorded) {
 
 TEST_F(Uninstall, AFailedRemovalScriptGivesItsDetailCutTo300Characters) {
   m_.winsim({"fail", "remove-app-packages", "1", std::string(400, 'r')});
-  auto failed = run_uninstall_package(app_, false);
+  auto failed = install::run_uninstall_package(app_, false);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().code, "UNINSTALL_FAILED");
   EXPECT_EQ(failed.error().hint, std::string(300, 'r'));
@@ -250,7 +250,7 @@ TEST_F(Uninstall, AFailedRemovalScriptGivesItsDetailCutTo300Characters) {
 TEST_F(Uninstall, AnAppThatCannotBeClosedEndsTheUninstallationAtTheFirstStage) {
   m_.winsim({"process-add", "5000", k_image});
   m_.winsim({"put", "processes.json", "/processes/2/protected", "true"});
-  auto failed = run_uninstall_package(app_, false);
+  auto failed = install::run_uninstall_package(app_, false);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().code, "STOP_FAILED");
   EXPECT_EQ(shell_->calls(), Strings{k_closing});
@@ -280,7 +280,7 @@ TEST(ConfirmRemoval, OnlyALineThatIsRemovedOnceTrimmedConfirmsIt) {
   };
   store_ui_language(true);
   for (const auto& c : cases) {
-    auto result = confirm_removal(platform::ProcessOutput{c.status, c.out, c.err});
+    auto result = install::confirm_removal(platform::ProcessOutput{c.status, c.out, c.err});
     EXPECT_EQ(result.has_value(), c.confirmed) << c.out;
     if (!result) {
       EXPECT_EQ(result.error(), (CmdError{"UNINSTALL_FAILED", "Could not confirm complete removal of Quillon", c.hint}))
@@ -288,7 +288,7 @@ TEST(ConfirmRemoval, OnlyALineThatIsRemovedOnceTrimmedConfirmsIt) {
     }
   }
   store_ui_language(false);
-  EXPECT_EQ(confirm_removal(platform::ProcessOutput{1, "", ""}).error().message, "未能确认 Quillon 已完全卸载");
+  EXPECT_EQ(install::confirm_removal(platform::ProcessOutput{1, "", ""}).error().message, "未能确认 Quillon 已完全卸载");
 }
 
 }  // namespace

@@ -76,10 +76,10 @@ class UpdateCheck : public test::InstallTest {
     return value;
   }
 
-  UpdateStatus body(bool fresh) {
-    auto status = check_update_body(app_, fresh);
+  install::UpdateStatus body(bool fresh) {
+    auto status = install::check_update_body(app_, fresh);
     EXPECT_TRUE(status) << status.error().code << " " << status.error().hint;
-    return status ? *status : UpdateStatus{};
+    return status ? *status : install::UpdateStatus{};
   }
 
   App app_;
@@ -89,7 +89,7 @@ class UpdateCheck : public test::InstallTest {
 TEST_F(UpdateCheck, ANewerPackageOnTheCdnIsAnUpdateFromTheCdn) {
   install("2.4.0.0");
   start(scenario("2.6.0.0", "2.5.0.0"));
-  const UpdateStatus status = body(false);
+  const install::UpdateStatus status = body(false);
   EXPECT_TRUE(status.installed);
   EXPECT_EQ(status.installed_version, "2.4.0.0");
   EXPECT_EQ(status.latest_version, "2.6.0.0");
@@ -104,7 +104,7 @@ TEST_F(UpdateCheck, ANewerPackageOnTheCdnIsAnUpdateFromTheCdn) {
 TEST_F(UpdateCheck, ANewerPackageOnTheStoreIsAnUpdateFromTheStore) {
   install("2.4.0.0");
   start(scenario("2.4.0.0", "2.5.0.0"));
-  const UpdateStatus status = body(false);
+  const install::UpdateStatus status = body(false);
   EXPECT_EQ(status.source, "store");
   EXPECT_EQ(status.source_label, "Microsoft Store");
   EXPECT_EQ(status.note, "Update available: v2.5.0.0 via Microsoft Store (installed v2.4.0.0)");
@@ -119,14 +119,14 @@ TEST_F(UpdateCheck, AFreshCheckOfTheCurrentVersionAsksPowerShellAndTheSourcesAga
 
   ASSERT_TRUE(world_->set_scenario(scenario("2.6.0.0", "2.4.0.0")));
   EXPECT_EQ(body(false).note, "Installed v2.5.0.0 is up to date") << "the answer is still cached";
-  const UpdateStatus fresh = body(true);
+  const install::UpdateStatus fresh = body(true);
   EXPECT_EQ(fresh.note, "Update available: v2.6.0.0 via Ostrel CDN (installed v2.5.0.0)");
   EXPECT_EQ(calls(), std::vector<std::string>{"query-registration"});
 }
 
 TEST_F(UpdateCheck, NotInstalledNamesTheNewestOfficialRelease) {
   start(scenario("2.4.0.0", "2.5.0.0"));
-  const UpdateStatus status = body(false);
+  const install::UpdateStatus status = body(false);
   EXPECT_FALSE(status.installed);
   EXPECT_EQ(status.installed_version, std::nullopt);
   EXPECT_EQ(status.latest_version, "2.5.0.0");
@@ -142,7 +142,7 @@ TEST_F(UpdateCheck, NotInstalledNamesTheNewestOfficialRelease) {
 TEST_F(UpdateCheck, AnAutomaticRunWithNothingInstalledAsksNoSource) {
   start(scenario("2.4.0.0", "2.5.0.0"));
   set_auto_run_active(true);
-  auto status = check_app_update(app_, std::nullopt);
+  auto status = install::check_app_update(app_, std::nullopt);
   ASSERT_TRUE(status);
   EXPECT_EQ(status->note, "Quillon is not installed on this PC");
   EXPECT_FALSE(status->remote_confirmed);
@@ -152,7 +152,7 @@ TEST_F(UpdateCheck, AnAutomaticRunWithNothingInstalledAsksNoSource) {
 TEST_F(UpdateCheck, ASourceThatIsDownLeavesADegradedNoteInBothLanguages) {
   install("2.5.0.0");
   start(scenario("2.5.0.0", "2.6.0.0", k_store_down));
-  const UpdateStatus status = body(false);
+  const install::UpdateStatus status = body(false);
   EXPECT_EQ(status.source, "ostrel");
   EXPECT_EQ(status.degraded_source, "Microsoft Store");
   EXPECT_EQ(status.degraded_reason, "HTTP 503");
@@ -169,7 +169,7 @@ TEST_F(UpdateCheck, BothSourcesDownIsAnUnconfirmedStatus) {
   start(scenario("2.5.0.0", "2.6.0.0",
                  json::array({{{"endpoint", "catalog"}, {"kind", "status"}, {"status", 503}},
                               {{"endpoint", "cdn.head"}, {"kind", "status"}, {"status", 502}}})));
-  const UpdateStatus status = body(false);
+  const install::UpdateStatus status = body(false);
   EXPECT_FALSE(status.remote_confirmed);
   EXPECT_EQ(status.note, "Installed v2.5.0.0; unable to confirm latest version (Ostrel CDN HTTP 502; Microsoft Store HTTP 503)");
   EXPECT_EQ(without_time(last_history()), entry("unknown", nullptr));
@@ -180,13 +180,13 @@ TEST_F(UpdateCheck, TheCdnsETagConfirmsThePackageThisToolInstalled) {
   std::filesystem::create_directories(data_dir());
   test::write_file(data_dir() / "settings.json", R"({"installed_version": "2.5.0.0", "installed_etag": "\"same\""})");
   start(scenario("2.5.0.0", "2.6.0.0", k_store_down, {{"version", nullptr}, {"etag", "\"same\""}}));
-  const UpdateStatus same = body(false);
+  const install::UpdateStatus same = body(false);
   EXPECT_EQ(same.source, "ostrel");
   EXPECT_TRUE(same.remote_confirmed);
   EXPECT_EQ(same.note, "Installed v2.5.0.0 is up to date (checked Ostrel CDN only; Microsoft Store HTTP 503)");
 
   ASSERT_TRUE(world_->set_scenario(scenario("2.5.0.0", "2.6.0.0", k_store_down, {{"version", nullptr}, {"etag", "\"other\""}})));
-  const UpdateStatus changed = body(true);
+  const install::UpdateStatus changed = body(true);
   EXPECT_EQ(changed.source, std::nullopt);
   EXPECT_FALSE(changed.remote_confirmed);
   EXPECT_EQ(changed.note,
@@ -197,17 +197,17 @@ TEST_F(UpdateCheck, TheCdnsETagConfirmsThePackageThisToolInstalled) {
 TEST_F(UpdateCheck, ARegistrationThatCannotBeReadFailsTheCheckAndIsRecorded) {
   start(scenario("2.4.0.0", "2.5.0.0"));
   m_.winsim({"fail", "query-registration", "2"});
-  auto failed = check_update_body(app_, true);
+  auto failed = install::check_update_body(app_, true);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().code, "REGISTRATION_UNKNOWN");
   EXPECT_EQ(without_time(last_history()), entry("failed", nullptr, "REGISTRATION_UNKNOWN"));
-  EXPECT_EQ(check_app_update_registered(app_).error().code, "REGISTRATION_UNKNOWN");
+  EXPECT_EQ(install::check_app_update_registered(app_).error().code, "REGISTRATION_UNKNOWN");
 }
 
 TEST_F(UpdateCheck, TheRegisteredCheckQueriesPowerShellFirst) {
   install("2.4.0.0");
   start(scenario("2.5.0.0", "2.4.0.0"));
-  auto status = check_app_update_registered(app_);
+  auto status = install::check_app_update_registered(app_);
   ASSERT_TRUE(status);
   EXPECT_EQ(status->installed_version, "2.4.0.0");
   EXPECT_TRUE(status->has_update);
@@ -216,9 +216,9 @@ TEST_F(UpdateCheck, TheRegisteredCheckQueriesPowerShellFirst) {
 }
 
 TEST(InstalledRecord, CountsOnlyTextMembers) {
-  EXPECT_FALSE(read_installed_record(json::object()));
-  EXPECT_FALSE(read_installed_record(json{{"installed_version", 5}, {"installed_etag", nullptr}}));
-  auto record = read_installed_record(json{{"installed_version", "1.2.3.4"}, {"installed_etag", 7}});
+  EXPECT_FALSE(install::read_installed_record(json::object()));
+  EXPECT_FALSE(install::read_installed_record(json{{"installed_version", 5}, {"installed_etag", nullptr}}));
+  auto record = install::read_installed_record(json{{"installed_version", "1.2.3.4"}, {"installed_etag", 7}});
   ASSERT_TRUE(record);
   EXPECT_EQ(record->installed_version, "1.2.3.4");
   EXPECT_EQ(record->installed_etag, std::nullopt);

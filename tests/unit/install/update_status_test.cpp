@@ -42,16 +42,16 @@ std::expected<T, std::string> failed(const std::string& text) {
 struct Case {
   const char* name;
   std::optional<std::string> installed;
-  std::optional<InstalledRecord> record;
+  std::optional<install::InstalledRecord> record;
   SourceProbe probe;
-  UpdateStatus en;
+  install::UpdateStatus en;
   std::string zh_note;
 };
 
-UpdateStatus status(bool installed, std::optional<std::string> installed_version, std::optional<std::string> latest,
+install::UpdateStatus status(bool installed, std::optional<std::string> installed_version, std::optional<std::string> latest,
                     std::optional<std::string> source, std::optional<std::string> degraded_source,
                     std::optional<std::string> degraded_reason, bool has_update, bool confirmed, std::string note) {
-  UpdateStatus s;
+  install::UpdateStatus s;
   s.installed = installed;
   s.installed_version = std::move(installed_version);
   s.latest_version = std::move(latest);
@@ -67,8 +67,8 @@ UpdateStatus status(bool installed, std::optional<std::string> installed_version
   return s;
 }
 
-const InstalledRecord k_same{"1.2.3.4", " \"e1\" "};
-const InstalledRecord k_older_record{"1.2.3.3", "\"e1\""};
+const install::InstalledRecord k_same{"1.2.3.4", " \"e1\" "};
+const install::InstalledRecord k_older_record{"1.2.3.3", "\"e1\""};
 
 std::vector<Case> cases() {
   const SourceProbe store_timed_out{cdn("1.2.3.4"), failed<StorePackagePick>(k_timeout)};
@@ -127,12 +127,12 @@ std::vector<Case> cases() {
        status(true, "1.2.3.4", std::nullopt, "ostrel", "Microsoft Store", "timed out", false, true,
               "Installed v1.2.3.4 is up to date (checked Ostrel CDN only; Microsoft Store timed out)"),
        "本机 v1.2.3.4 已是最新（仅核对 Ostrel CDN；Microsoft Store 连接超时）"},
-      {"I7 the CDN package changed", "1.2.3.4", InstalledRecord{"v1.2.3.4", "\"e0\""}, bare_cdn,
+      {"I7 the CDN package changed", "1.2.3.4", install::InstalledRecord{"v1.2.3.4", "\"e0\""}, bare_cdn,
        status(true, "1.2.3.4", std::nullopt, std::nullopt, "Microsoft Store", "timed out", false, false,
               "CDN package changed. Version unknown (installed v1.2.3.4) (checked Ostrel CDN only; Microsoft Store "
               "timed out). Check again later"),
        "官方下载包有变化，暂时无法确认新版（本机 v1.2.3.4）（仅核对 Ostrel CDN；Microsoft Store 连接超时），请稍后重新检查"},
-      {"I8 no recorded ETag", "1.2.3.4", InstalledRecord{"1.2.3.4", "  "}, bare_cdn,
+      {"I8 no recorded ETag", "1.2.3.4", install::InstalledRecord{"1.2.3.4", "  "}, bare_cdn,
        status(true, "1.2.3.4", std::nullopt, std::nullopt, "Microsoft Store", "timed out", false, false,
               "Installed v1.2.3.4. Cannot confirm the latest version (checked Ostrel CDN only; Microsoft Store timed "
               "out). Check again later"),
@@ -153,13 +153,13 @@ std::vector<Case> cases() {
 
 TEST(ComposeUpdateNote, EveryCaseInEnglish) {
   for (const auto& c : cases()) {
-    EXPECT_EQ(compose_update_note(c.installed, c.record, c.probe, true), c.en) << c.name;
+    EXPECT_EQ(install::compose_update_note(c.installed, c.record, c.probe, true), c.en) << c.name;
   }
 }
 
 TEST(ComposeUpdateNote, EveryCaseInChineseWithChineseReasons) {
   for (const auto& c : cases()) {
-    const UpdateStatus zh = compose_update_note(c.installed, c.record, c.probe, false);
+    const install::UpdateStatus zh = install::compose_update_note(c.installed, c.record, c.probe, false);
     EXPECT_EQ(zh.note, c.zh_note) << c.name;
     EXPECT_EQ(zh.has_update, c.en.has_update) << c.name;
     EXPECT_EQ(zh.remote_confirmed, c.en.remote_confirmed) << c.name;
@@ -171,29 +171,29 @@ TEST(ComposeUpdateNote, EveryCaseInChineseWithChineseReasons) {
 }
 
 TEST(DescribeDegradedSource, GivesNothingWithoutAReason) {
-  const DegradedSource none = describe_degraded_source(true, PackageSource::ostrel, PackageSource::store, std::nullopt);
+  const install::DegradedSource none = install::describe_degraded_source(true, PackageSource::ostrel, PackageSource::store, std::nullopt);
   EXPECT_EQ(none.reason, std::nullopt);
   EXPECT_EQ(none.label, std::nullopt);
   EXPECT_EQ(none.suffix, "");
 
-  const DegradedSource cdn_down = describe_degraded_source(true, PackageSource::store, PackageSource::ostrel, "HTTP 503");
+  const install::DegradedSource cdn_down = install::describe_degraded_source(true, PackageSource::store, PackageSource::ostrel, "HTTP 503");
   EXPECT_EQ(cdn_down.reason, "HTTP 503");
   EXPECT_EQ(cdn_down.label, "Ostrel CDN");
   EXPECT_EQ(cdn_down.suffix, " (checked Microsoft Store only; Ostrel CDN HTTP 503)");
-  EXPECT_EQ(describe_degraded_source(false, PackageSource::store, PackageSource::ostrel, "HTTP 503").suffix,
+  EXPECT_EQ(install::describe_degraded_source(false, PackageSource::store, PackageSource::ostrel, "HTTP 503").suffix,
             "（仅核对 Microsoft Store；Ostrel CDN HTTP 503）");
 }
 
 TEST(UpdateStatusJson, KeepsTheDeclaredOrderWithNullVersionsAndNoAbsentSources) {
-  const UpdateStatus absent = compose_update_note(std::nullopt, std::nullopt,
+  const install::UpdateStatus absent = install::compose_update_note(std::nullopt, std::nullopt,
                                                   {failed<CdnHeadInfo>(k_unreachable), failed<StorePackagePick>(k_timeout)}, true);
-  EXPECT_EQ(update_status_json(absent).dump(),
+  EXPECT_EQ(install::update_status_json(absent).dump(),
             R"({"installed":false,"installed_version":null,"latest_version":null,"has_update":false,)"
             R"("remote_confirmed":false,"note":"Quillon is not installed on this PC"})");
 
-  const UpdateStatus full = compose_update_note("1.2.3.4", std::nullopt,
+  const install::UpdateStatus full = install::compose_update_note("1.2.3.4", std::nullopt,
                                                 {failed<CdnHeadInfo>("HTTP 503 from the CDN"), store("1.2.3.5")}, true);
-  EXPECT_EQ(update_status_json(full).dump(),
+  EXPECT_EQ(install::update_status_json(full).dump(),
             R"({"installed":true,"installed_version":"1.2.3.4","latest_version":"1.2.3.5","source":"store",)"
             R"("source_label":"Microsoft Store","degraded_source":"Ostrel CDN","degraded_reason":"HTTP 503",)"
             R"("has_update":true,"remote_confirmed":true,"note":"Update available: v1.2.3.5 via Microsoft Store )"

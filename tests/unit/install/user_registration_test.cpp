@@ -47,11 +47,11 @@ std::string precheck(std::string_view version_literal) {
 }
 
 TEST(AddPackageScript, IsTheRegistrationWithItsOptionalPartsAndQuotedValues) {
-  EXPECT_EQ(add_package_script("/p/Quillon-x64.msix", false, "1.2.3.4", false),
+  EXPECT_EQ(install::add_package_script("/p/Quillon-x64.msix", false, "1.2.3.4", false),
             script_with("", "\"/p/Quillon-x64.msix\"", ""));
-  EXPECT_EQ(add_package_script("/p/Quillon-x64.msix", true, "1.2.3.4", true),
+  EXPECT_EQ(install::add_package_script("/p/Quillon-x64.msix", true, "1.2.3.4", true),
             script_with(precheck("'1.2.3.4'"), "\"/p/Quillon-x64.msix\"", " -ForceTargetApplicationShutdown"));
-  EXPECT_EQ(add_package_script("/p/a\"b$c`d*e?f[g]h\u201ci.msix", false, "1'2\u20193", true),
+  EXPECT_EQ(install::add_package_script("/p/a\"b$c`d*e?f[g]h\u201ci.msix", false, "1'2\u20193", true),
             script_with(precheck("'1''2\u2019\u20193'"), "\"/p/a`\"b`$c``d`*e`?f`[g`]h`\u201ci.msix\"", ""));
 }
 
@@ -64,31 +64,31 @@ TEST(ReadAddPackageOutput, JudgesTheRunByItsExitCodeAndItsLastWord) {
     ProcessOutput output;
     std::string version;
     bool expected_present;
-    Result<RegistrationOutcome> result;
+    Result<install::RegistrationOutcome> result;
   };
   const Case cases[] = {
-      {run(0, "1.2.3.4\r\n"), "1.2.3.4", false, RegistrationOutcome{false}},
-      {run(0, "  1.2.3.04\r\n"), "1.2.3.4", true, RegistrationOutcome{false}},  // numerically equal
-      {run(0, "1.2.0.0\r\n"), "1.2", false, RegistrationOutcome{false}},        // missing parts count as 0
+      {run(0, "1.2.3.4\r\n"), "1.2.3.4", false, install::RegistrationOutcome{false}},
+      {run(0, "  1.2.3.04\r\n"), "1.2.3.4", true, install::RegistrationOutcome{false}},  // numerically equal
+      {run(0, "1.2.0.0\r\n"), "1.2", false, install::RegistrationOutcome{false}},        // missing parts count as 0
       {run(0, "1.2.0\r\n"), "1.2", false, std::unexpected(k_unconfirmed)},     // not a package version
       {run(0, "1.2.3.5\r\n"), "1.2.3.4", false, std::unexpected(k_unconfirmed)},
       {run(0, ""), "1.2.3.4", false, std::unexpected(k_unconfirmed)},
-      {run(0, "CURRENT\r\n"), "1.2.3.4", true, RegistrationOutcome{true}},
+      {run(0, "CURRENT\r\n"), "1.2.3.4", true, install::RegistrationOutcome{true}},
       {run(0, "CURRENT\r\n"), "1.2.3.4", false, std::unexpected(k_unconfirmed)},
       {run(0, "NEWER\r\n"), "1.2.3.4", false, std::unexpected(k_unconfirmed)},
       {run(0, "REGISTRATION_CHANGED\r\n"), "1.2.3.4", false, std::unexpected(k_unconfirmed)},
-      {run(0, "NEWER\r\n"), "1.2.3.4", true, std::unexpected(map_deploy_error("0x80073D06"))},
+      {run(0, "NEWER\r\n"), "1.2.3.4", true, std::unexpected(install::map_deploy_error("0x80073D06"))},
       {run(0, "REGISTRATION_CHANGED\r\n"), "1.2.3.4", true,
        std::unexpected(CmdError{"REGISTRATION_CHANGED", "The app is no longer registered for this account",
                                 "Automatic update stopped. The package was kept."})},
       {run(1, "1.2.3.4\r\n", "Add-AppxPackage : Deployment failed with HRESULT: 0x80073CF3, x"), "1.2.3.4", false,
-       std::unexpected(map_deploy_error("0x80073CF3"))},
+       std::unexpected(install::map_deploy_error("0x80073CF3"))},
       // Standard error and output meet without a separator: the code may straddle them.
       {run(1, "73CF6, registration failed", "Deployment failed with HRESULT: 0x800"), "1.2.3.4", false,
-       std::unexpected(map_deploy_error("0x80073CF6"))},
+       std::unexpected(install::map_deploy_error("0x80073CF6"))},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(read_add_package_output(c.output, c.version, c.expected_present), c.result)
+    EXPECT_EQ(install::read_add_package_output(c.output, c.version, c.expected_present), c.result)
         << c.output.stdout_bytes << c.output.stderr_bytes;
   }
 }
@@ -106,8 +106,8 @@ class RegisterForUser : public test::InstallTest {
     test::build_package(package_, test::package_recipe("1.2.3.4"), &test::store_signer());
   }
 
-  UserRegistration inputs(bool force = false, bool repair = false, bool expected = false) const {
-    return UserRegistration{.package = package_,
+  install::UserRegistration inputs(bool force = false, bool repair = false, bool expected = false) const {
+    return install::UserRegistration{.package = package_,
                             .version = "1.2.3.4",
                             .force_shutdown = force,
                             .allow_sideloading_repair = repair,
@@ -143,41 +143,41 @@ class RegisterForUser : public test::InstallTest {
 };
 
 TEST_F(RegisterForUser, RegistersThePackageAndConfirmsTheVersion) {
-  auto outcome = register_for_user(app_, inputs());
+  auto outcome = install::register_for_user(app_, inputs());
   ASSERT_TRUE(outcome) << outcome.error().message << ": " << outcome.error().hint;
   EXPECT_FALSE(outcome->already_current);
   EXPECT_EQ(full_names(), (std::vector<std::string>{"Ostrel.Pavik_1.2.3.4_x64__7h3mwtk5r9fe1"}));
   EXPECT_EQ(shell_->calls(), (std::vector<std::string>{
                                  R"(emit:install-progress:{"stage":1,"text":"Registering app package for current user…","skipped":false})"}));
   ASSERT_EQ(calls(), (std::vector<std::string>{"add-appx-package"}));
-  EXPECT_EQ(journal()[0]["script"], add_package_script(package_, false, "1.2.3.4", false));
+  EXPECT_EQ(journal()[0]["script"], install::add_package_script(package_, false, "1.2.3.4", false));
 }
 
 TEST_F(RegisterForUser, AnUpdateChecksTheRegistrationItReplaces) {
-  auto missing = register_for_user(app_, inputs(false, false, true));
+  auto missing = install::register_for_user(app_, inputs(false, false, true));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().code, "REGISTRATION_CHANGED");
   EXPECT_TRUE(full_names().empty()) << "nothing was installed";
 
   m_.winsim({"appx-register", "Ostrel.Pavik_1.2.3.4_x64__7h3mwtk5r9fe1"});
-  EXPECT_EQ(register_for_user(app_, inputs(false, false, true)), (RegistrationOutcome{.already_current = true}));
+  EXPECT_EQ(install::register_for_user(app_, inputs(false, false, true)), (install::RegistrationOutcome{.already_current = true}));
 
   m_.winsim({"appx-register", "Ostrel.Pavik_1.10.0.0_x64__7h3mwtk5r9fe1"});
-  auto newer = register_for_user(app_, inputs(false, false, true));
+  auto newer = install::register_for_user(app_, inputs(false, false, true));
   ASSERT_FALSE(newer);
   EXPECT_EQ(newer.error().message, "A newer version of Quillon is already installed");
 
   m_.winsim({"put", "packages.json", "/users/user", "[]"});
   m_.winsim({"appx-register", "Ostrel.Pavik_1.0.0.0_x64__7h3mwtk5r9fe1"});
-  EXPECT_EQ(register_for_user(app_, inputs(false, false, true)), (RegistrationOutcome{.already_current = false}));
+  EXPECT_EQ(install::register_for_user(app_, inputs(false, false, true)), (install::RegistrationOutcome{.already_current = false}));
   EXPECT_EQ(full_names(), (std::vector<std::string>{"Ostrel.Pavik_1.2.3.4_x64__7h3mwtk5r9fe1"}));
 }
 
 TEST_F(RegisterForUser, ADeploymentFailureIsMappedByItsHresult) {
   m_.winsim({"fail", "add-appx-package", "1", "Package failed updates, dependency or conflict validation.", "0x80073CF3"});
-  auto failed = register_for_user(app_, inputs());
+  auto failed = install::register_for_user(app_, inputs());
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), map_deploy_error("0x80073CF3"));
+  EXPECT_EQ(failed.error(), install::map_deploy_error("0x80073CF3"));
   EXPECT_EQ(failed.error().message, "Missing or conflicting package dependencies");
   EXPECT_EQ(runs(), 1u);
 }
@@ -210,7 +210,7 @@ TEST_F(RegisterForUser, WhatWindowsRefusesEndsWithTheAdviceForItsHresult) {
   for (const auto& c : cases) {
     m_.winsim({"drive-set", "C", "fixed", c.free_on_c, "."});
     test::build_package(package_, c.recipe, &test::store_signer());
-    auto failed = register_for_user(app_, inputs());
+    auto failed = install::register_for_user(app_, inputs());
     EXPECT_TRUE(full_names().empty()) << c.name;
     if (failed) {
       ADD_FAILURE() << c.name << " was registered";
@@ -225,16 +225,16 @@ TEST_F(RegisterForUser, WhatWindowsRefusesEndsWithTheAdviceForItsHresult) {
 
 TEST_F(RegisterForUser, TheSideloadingSwitchIsRepairedOnceForAnAdministratorWhoAllowsIt) {
   set_local_sideloading("0");
-  auto user = register_for_user(app_, inputs(false, true));
+  auto user = install::register_for_user(app_, inputs(false, true));
   EXPECT_EQ(user, std::unexpected(k_elevation));
 
   elevate();
-  auto not_allowed = register_for_user(app_, inputs(false, false));
+  auto not_allowed = install::register_for_user(app_, inputs(false, false));
   ASSERT_FALSE(not_allowed);
   EXPECT_EQ(not_allowed.error().code, "REPAIR_REQUIRED");
   EXPECT_EQ(runs(), 2u) << "neither retried";
 
-  auto repaired = register_for_user(app_, inputs(false, true));
+  auto repaired = install::register_for_user(app_, inputs(false, true));
   ASSERT_TRUE(repaired) << repaired.error().hint;
   EXPECT_EQ(runs(), 4u);
   EXPECT_EQ(state("registry.json")[std::string(k_unlock_key)]["AllowAllTrustedApps"]["data"], 1);
@@ -254,7 +254,7 @@ TEST_F(RegisterForUser, TheSideloadingRuleAppliesOnlyToTheLocalSwitchAtZero) {
     if (c.local) set_local_sideloading(*c.local);
     m_.winsim({"fail", "add-appx-package", "1", "need a sideloading-enabled system", "0x80073CFF"});
     const std::size_t before = runs();
-    auto failed = register_for_user(app_, inputs(false, true));
+    auto failed = install::register_for_user(app_, inputs(false, true));
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().code, "0x80073CFF");
     EXPECT_EQ(runs(), before + 1) << "no retry";
@@ -265,15 +265,15 @@ TEST_F(RegisterForUser, NeverAThirdRun) {
   elevate();
   set_local_sideloading("0");
   m_.winsim({"fail", "add-appx-package", "2", "need a sideloading-enabled system", "0x80073CFF"});
-  auto failed = register_for_user(app_, inputs(false, true));
+  auto failed = install::register_for_user(app_, inputs(false, true));
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), map_deploy_error("0x80073CFF"));
+  EXPECT_EQ(failed.error(), install::map_deploy_error("0x80073CFF"));
   EXPECT_EQ(runs(), 2u);
 }
 
 TEST_F(RegisterForUser, TheRunningAppTurnsAnInUseFailureIntoAQuestion) {
   run_old_version();
-  auto running = register_for_user(app_, inputs());
+  auto running = install::register_for_user(app_, inputs());
   ASSERT_FALSE(running);
   EXPECT_EQ(running.error(), (CmdError{"QUILLON_RUNNING", "Quillon is currently running",
                                        "Continuing will close the running Quillon app. Please save your work first."}));
@@ -281,13 +281,13 @@ TEST_F(RegisterForUser, TheRunningAppTurnsAnInUseFailureIntoAQuestion) {
   // The same failure while the app does not run keeps its advice.
   m_.winsim({"fail", "add-appx-package", "1", "resources in use", "0x80073D02"});
   m_.winsim({"put", "processes.json", "/processes", "[]"});
-  auto in_use = register_for_user(app_, inputs());
+  auto in_use = install::register_for_user(app_, inputs());
   ASSERT_FALSE(in_use);
   EXPECT_EQ(in_use.error().code, "0x80073D02");
 
   // With leave to close it, Windows closes it and updates.
   run_old_version();
-  ASSERT_TRUE(register_for_user(app_, inputs(true)));
+  ASSERT_TRUE(install::register_for_user(app_, inputs(true)));
   EXPECT_EQ(full_names(), (std::vector<std::string>{"Ostrel.Pavik_1.2.3.4_x64__7h3mwtk5r9fe1"}));
   EXPECT_TRUE(state("processes.json")["processes"].empty()) << "the app was closed";
 }
@@ -296,22 +296,22 @@ TEST_F(RegisterForUser, AnInUseFailureAfterTheRetryStillAsks) {
   elevate();
   set_local_sideloading("0");
   run_old_version();
-  auto running = register_for_user(app_, inputs(false, true));
+  auto running = install::register_for_user(app_, inputs(false, true));
   ASSERT_FALSE(running);
   EXPECT_EQ(running.error().code, "QUILLON_RUNNING");
   EXPECT_EQ(runs(), 2u);
 }
 
 TEST_F(RegisterForUser, AReadBackOfAnotherVersionIsUnconfirmed) {
-  UserRegistration claimed = inputs();
+  install::UserRegistration claimed = inputs();
   claimed.version = "1.2.3.5";  // not what the file holds
-  EXPECT_EQ(register_for_user(app_, claimed), std::unexpected(k_unconfirmed));
+  EXPECT_EQ(install::register_for_user(app_, claimed), std::unexpected(k_unconfirmed));
   EXPECT_EQ(full_names(), (std::vector<std::string>{"Ostrel.Pavik_1.2.3.4_x64__7h3mwtk5r9fe1"}));
 
   // A downgrade is refused by Windows itself.
   m_.winsim({"put", "packages.json", "/users/user", "[]"});
   m_.winsim({"appx-register", "Ostrel.Pavik_9.0.0.0_arm64__7h3mwtk5r9fe1"});
-  auto higher = register_for_user(app_, inputs());
+  auto higher = install::register_for_user(app_, inputs());
   ASSERT_FALSE(higher);
   EXPECT_EQ(higher.error().message, "A newer version of Quillon is already installed");
 }
@@ -321,20 +321,20 @@ class NeedElevationError : public RegisterForUser {};
 TEST_F(NeedElevationError, OnlyAUserWhoseFailureNeedsAnAdministratorIsAskedToElevate) {
   const auto error = [](std::string code) { return CmdError{std::move(code), "m", "h"}; };
   for (const char* code : {"0x80073D28", "0x80070005"}) {
-    EXPECT_EQ(need_elevation_error(false, app_, error(code)), k_elevation) << code;
-    EXPECT_EQ(need_elevation_error(true, app_, error(code)), error(code)) << code;
+    EXPECT_EQ(install::need_elevation_error(false, app_, error(code)), k_elevation) << code;
+    EXPECT_EQ(install::need_elevation_error(true, app_, error(code)), error(code)) << code;
   }
   for (const char* code : {"0x80073CF9", "0x80070422"}) {
-    EXPECT_EQ(need_elevation_error(false, app_, error(code)), error(code)) << "services are fine";
+    EXPECT_EQ(install::need_elevation_error(false, app_, error(code)), error(code)) << "services are fine";
   }
   EXPECT_NE(log().find("[install] per-user install needs elevation: [0x80073D28] m"), std::string::npos) << log();
 
   m_.winsim({"service-set", "ClipSVC", "disabled"});
   for (const char* code : {"0x80073CF9", "0x80070422"}) {
-    EXPECT_EQ(need_elevation_error(false, app_, error(code)), k_elevation) << code;
+    EXPECT_EQ(install::need_elevation_error(false, app_, error(code)), k_elevation) << code;
   }
-  EXPECT_EQ(need_elevation_error(false, app_, error("0x80073CF3")), error("0x80073CF3"));
-  EXPECT_EQ(need_elevation_error(false, app_, error("0x80073D28x")), error("0x80073D28x")) << "codes are exact";
+  EXPECT_EQ(install::need_elevation_error(false, app_, error("0x80073CF3")), error("0x80073CF3"));
+  EXPECT_EQ(install::need_elevation_error(false, app_, error("0x80073D28x")), error("0x80073D28x")) << "codes are exact";
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ class VerifyPackageCommand : public test::InstallTest {
 
 TEST_F(VerifyPackageCommand, DownloadModeVerifiesTheArchitectureAskedForAndClearsThePendingRecord) {
   const fs::path package = build("Quillon-arm64.msix", test::package_recipe("1.2.3.4", "arm64"));
-  auto verified = verify_package(app_, {.mode = "download", .arch = "aarch64"});
+  auto verified = install::verify_package(app_, {.mode = "download", .arch = "aarch64"});
   ASSERT_TRUE(verified) << verified.error().hint;
   EXPECT_EQ(verified->version, "1.2.3.4");
   EXPECT_TRUE(settings()["pending"].is_null());
@@ -56,9 +56,9 @@ TEST_F(VerifyPackageCommand, DownloadModeVerifiesTheArchitectureAskedForAndClear
 
 TEST_F(VerifyPackageCommand, OtherModesVerifyThisMachinesPackageAndKeepThePendingRecord) {
   build("Quillon-x64.msix", test::package_recipe());
-  for (const VerifyPackageArgs& args : {VerifyPackageArgs{.mode = std::nullopt, .arch = "arm64"},
-                                        VerifyPackageArgs{.mode = "quick", .arch = std::nullopt}}) {
-    ASSERT_TRUE(verify_package(app_, args)) << "the arm64 argument is ignored outside download mode";
+  for (const install::VerifyPackageArgs& args : {install::VerifyPackageArgs{.mode = std::nullopt, .arch = "arm64"},
+                                        install::VerifyPackageArgs{.mode = "quick", .arch = std::nullopt}}) {
+    ASSERT_TRUE(install::verify_package(app_, args)) << "the arm64 argument is ignored outside download mode";
     const json pending = settings()["pending"];
     EXPECT_EQ(pending["arch"], "x64");
     EXPECT_EQ(pending["mode"], args.mode.value_or("guided"));
@@ -70,19 +70,19 @@ TEST_F(VerifyPackageCommand, AChosenLocalPackageStoresNoPendingRecord) {
   const fs::path local = test::build_package(m_.root().parent_path() / "mine" / "chosen.msix", test::package_recipe(),
                                              &test::store_signer());
   ctx_->local_msix.set(local);
-  ASSERT_TRUE(verify_package(app_, {.mode = "guided", .arch = std::nullopt}));
+  ASSERT_TRUE(install::verify_package(app_, {.mode = "guided", .arch = std::nullopt}));
   EXPECT_FALSE(settings().contains("pending"));
   EXPECT_NE(log_text().find("[verify] " + local.string() + " (external_local=true)"), std::string::npos);
 
   // Download mode never takes the chosen package.
-  auto download = verify_package(app_, {.mode = "download", .arch = "x64"});
+  auto download = install::verify_package(app_, {.mode = "download", .arch = "x64"});
   ASSERT_FALSE(download);
   EXPECT_EQ(download.error().code, "IO_ERROR");
 }
 
 TEST_F(VerifyPackageCommand, AFailureIsKeptInTheHistoryAndTheLog) {
   build_short_package();
-  auto refused = verify_package(app_, {.mode = "guided", .arch = std::nullopt});
+  auto refused = install::verify_package(app_, {.mode = "guided", .arch = std::nullopt});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "BAD_PACKAGE");
 
@@ -101,21 +101,21 @@ TEST_F(VerifyPackageCommand, AFailureIsKeptInTheHistoryAndTheLog) {
 
 TEST_F(VerifyPackageCommand, AFailureThatCannotBeRecordedIsTheSameFailure) {
   build_short_package();
-  auto recorded = verify_package(app_, {.mode = "guided", .arch = std::nullopt});
+  auto recorded = install::verify_package(app_, {.mode = "guided", .arch = std::nullopt});
   ASSERT_FALSE(recorded);
 
   // Now no settings change can be saved: the history entry is lost, the answer is not.
   const std::string before = test::read_file(pkg_dir() / "settings.json");
   fs::remove(pkg_dir() / "settings.lock");
   fs::create_directories(pkg_dir() / "settings.lock" / "inside");
-  auto unrecorded = verify_package(app_, {.mode = "guided", .arch = std::nullopt});
+  auto unrecorded = install::verify_package(app_, {.mode = "guided", .arch = std::nullopt});
   ASSERT_FALSE(unrecorded);
   EXPECT_EQ(unrecorded.error(), recorded.error());
   EXPECT_EQ(test::read_file(pkg_dir() / "settings.json"), before);
 }
 
 TEST_F(VerifyPackageCommand, AnUnknownArchitectureStopsBeforeAnything) {
-  auto refused = verify_package(app_, {.mode = "download", .arch = "ARM64"});
+  auto refused = install::verify_package(app_, {.mode = "download", .arch = "ARM64"});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "BAD_ARCH");
   EXPECT_FALSE(fs::exists(pkg_dir() / "installer.log"));

@@ -20,15 +20,15 @@ TEST(QuoteWindowsArgument, QuotesAlwaysAndEscapesBackslashesOnlyBeforeQuotes) {
       {"tab\there", "\"tab\there\""},
       {"文档\\下载", "\"文档\\下载\""},
   };
-  for (const auto& [argument, quoted] : cases) EXPECT_EQ(quote_windows_argument(argument), quoted) << argument;
+  for (const auto& [argument, quoted] : cases) EXPECT_EQ(install::quote_windows_argument(argument), quoted) << argument;
 }
 
 TEST(BuildArgumentLine, JoinsTheQuotedArgumentsWithSingleBlanks) {
-  EXPECT_EQ(build_argument_line({}), "");
-  EXPECT_EQ(build_argument_line({""}), R"("")");
-  EXPECT_EQ(build_argument_line({"--resume=uninstall", R"(--pkg-dir=C:\My Cache\)", "--data-dir=C:\\Users\\a"}),
+  EXPECT_EQ(install::build_argument_line({}), "");
+  EXPECT_EQ(install::build_argument_line({""}), R"("")");
+  EXPECT_EQ(install::build_argument_line({"--resume=uninstall", R"(--pkg-dir=C:\My Cache\)", "--data-dir=C:\\Users\\a"}),
             R"("--resume=uninstall" "--pkg-dir=C:\My Cache\\" "--data-dir=C:\Users\a")");
-  EXPECT_EQ(build_argument_line({"", "x"}), R"("" "x")");
+  EXPECT_EQ(install::build_argument_line({"", "x"}), R"("" "x")");
 }
 
 }  // namespace

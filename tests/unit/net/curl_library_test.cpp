@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qn::sources {
+namespace qn::net {
 namespace {
 
 struct LoadCase {
@@ -39,4 +39,4 @@ TEST(CurlLibrary, TheSystemLibcurlResolvesEveryFunction) {
 }
 
 }  // namespace
-}  // namespace qn::sources
+}  // namespace qn::net

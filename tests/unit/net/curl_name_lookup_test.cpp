@@ -13,7 +13,7 @@
 #include "net/curl_client.hpp"
 #include "unit/sources/source_world.hpp"
 
-namespace qn::sources {
+namespace qn::net {
 namespace {
 
 TEST(CurlNameLookup, TheNameLookedUpIsTheProxysTheRoutesOrTheHosts) {
@@ -92,4 +92,4 @@ TEST_F(UnroutedNames, AProxyNamedByAnUnroutedNameFailsAsAnUnknownProxy) {
 }
 
 }  // namespace
-}  // namespace qn::sources
+}  // namespace qn::net

@@ -6,7 +6,7 @@
 #include "core/ui_language.hpp"
 #include "net/service_hosts.hpp"
 
-namespace qn::sources {
+namespace qn::net {
 namespace {
 
 const std::string k_domain(k_store_delivery_domain);
@@ -131,4 +131,4 @@ TEST(ValidateDeliveryUrl, UnparsableTextsCarryTheParsersError) {
 }
 
 }  // namespace
-}  // namespace qn::sources
+}  // namespace qn::net

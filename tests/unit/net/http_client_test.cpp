@@ -17,7 +17,7 @@
 #include "net/build_once.hpp"
 #include "unit/sources/source_world.hpp"
 
-namespace qn::sources {
+namespace qn::net {
 namespace {
 
 using namespace std::chrono_literals;
@@ -527,4 +527,4 @@ TEST(HttpClients, ProxiesFromTheEnvironmentAndTheInternetSettings) {
 }
 
 }  // namespace
-}  // namespace qn::sources
+}  // namespace qn::net

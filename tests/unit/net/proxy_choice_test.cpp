@@ -7,7 +7,7 @@
 #include "support/sim_machine.hpp"
 #include "support/test_tls.hpp"
 
-namespace qn::sources {
+namespace qn::net {
 namespace {
 
 TEST(ProxyChoice, EnvironmentFirstThenInternetSettings) {
@@ -90,4 +90,4 @@ TEST(ProxyChoice, OverridePatterns) {
 }
 
 }  // namespace
-}  // namespace qn::sources
+}  // namespace qn::net

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qn::sources {
+namespace qn::net {
 namespace {
 
 TEST(DownloadRedirect, Table) {
@@ -42,4 +42,4 @@ TEST(DownloadRedirect, MethodOfTheNextHop) {
 }
 
 }  // namespace
-}  // namespace qn::sources
+}  // namespace qn::net

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qn::sources {
+namespace qn::net {
 namespace {
 
 TEST(Url, PartsJoinAndDisplay) {
@@ -34,4 +34,4 @@ TEST(Url, PartsJoinAndDisplay) {
 }
 
 }  // namespace
-}  // namespace qn::sources
+}  // namespace qn::net

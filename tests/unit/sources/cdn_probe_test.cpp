@@ -16,8 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
-HttpHead head_with(std::vector<std::pair<std::string, std::string>> headers, long status = 200) {
-  HttpHead head;
+net::HttpHead head_with(std::vector<std::pair<std::string, std::string>> headers, long status = 200) {
+  net::HttpHead head;
   head.status = status;
   head.headers = std::move(headers);
   return head;
@@ -113,7 +113,7 @@ TEST(CdnProbe, OtherStatusesAreAnswersButNeverCached) {
 
   // An address that is no package address is never cached.
   cdn.status = 200;
-  const std::string other = "https://" + std::string(k_vendor_cdn_host) + "/pavik-app-prod/Other.msix";
+  const std::string other = "https://" + std::string(net::k_vendor_cdn_host) + "/pavik-app-prod/Other.msix";
   ASSERT_TRUE(probe_cdn_url(other));
   ASSERT_TRUE(probe_cdn_url(other));
   EXPECT_EQ(cdn.heads, 4);
@@ -124,7 +124,7 @@ TEST(CdnProbe, TheSourceSideKeepsOnlyFourPartVersions) {
   CdnWorld cdn;
   for (const std::string version : {"1.2.3", "1.2.3.70000", ""}) {
     cdn.version = version;
-    const std::string url = "https://" + std::string(k_vendor_cdn_host) + "/pavik-app-prod/v" + version;
+    const std::string url = "https://" + std::string(net::k_vendor_cdn_host) + "/pavik-app-prod/v" + version;
     auto probed = probe_cdn_url(url);
     ASSERT_TRUE(probed);
     EXPECT_EQ(probed->version, version.empty() ? std::nullopt : std::optional(version));
@@ -171,7 +171,7 @@ TEST(CdnProbe, TransportFailureIsANetworkErrorAndKeepsTheSlot) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().code, "NETWORK_ERROR");
   EXPECT_EQ(failed.error().message, "Network connection failed");
-  EXPECT_THAT(failed.error().hint, HasSubstr(std::string(k_vendor_cdn_host)));
+  EXPECT_THAT(failed.error().hint, HasSubstr(std::string(net::k_vendor_cdn_host)));
   auto source = probe_cdn_source(url);
   ASSERT_FALSE(source);
   EXPECT_THAT(source.error(), HasSubstr("Network connection failed Unable to reach the official CDN"));

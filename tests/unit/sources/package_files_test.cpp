@@ -19,7 +19,7 @@ TEST(PackageFileForArch, ExactTokensOnly) {
   auto ctx = std::make_shared<AppCtx>();
   ctx->pkg_dir.set(machine.root() / "pkgs");
   app.manage(ctx);
-  const std::string host(k_vendor_cdn_host);
+  const std::string host(net::k_vendor_cdn_host);
   for (const auto& [token, file] : std::vector<std::pair<std::string, std::string>>{
            {"x64", "Quillon-x64.msix"}, {"x86_64", "Quillon-x64.msix"}, {"arm64", "Quillon-arm64.msix"}, {"aarch64", "Quillon-arm64.msix"}}) {
     auto package = package_file_for_arch(app, token);

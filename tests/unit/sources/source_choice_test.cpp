@@ -100,8 +100,8 @@ TEST(PackageSource, KeysAndLabels) {
   EXPECT_EQ(source_key(PackageSource::store), "store");
   EXPECT_EQ(source_label(PackageSource::ostrel), "Ostrel CDN");
   EXPECT_EQ(source_label(PackageSource::store), "Microsoft Store");
-  EXPECT_EQ(source_long_label(PackageSource::ostrel), "Ostrel CDN · " + std::string(k_vendor_cdn_host));
-  EXPECT_EQ(source_long_label(PackageSource::store), "Microsoft Store · " + std::string(k_store_download_host));
+  EXPECT_EQ(source_long_label(PackageSource::ostrel), "Ostrel CDN · " + std::string(net::k_vendor_cdn_host));
+  EXPECT_EQ(source_long_label(PackageSource::store), "Microsoft Store · " + std::string(net::k_store_download_host));
 }
 
 }  // namespace

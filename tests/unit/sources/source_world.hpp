@@ -20,24 +20,24 @@
 namespace qn::test {
 
 inline std::string delivery_host(std::string_view prefix) {
-  return std::string(prefix) + "." + std::string(sources::k_store_delivery_domain);
+  return std::string(prefix) + "." + std::string(net::k_store_delivery_domain);
 }
 
 // A trusted delivery host, the HTTPS and plain-HTTP family hosts with the prefix "edge7",
 // and two hosts outside every trust rule.
 inline std::string trusted_edge_host() { return delivery_host("edge1"); }
 inline std::string https_family_host() {
-  return "edge7" + std::string(sources::k_https_marker_1) + std::string(sources::k_store_download_host);
+  return "edge7" + std::string(net::k_https_marker_1) + std::string(net::k_store_download_host);
 }
 inline std::string plain_family_host() {
-  return "edge7" + std::string(sources::k_plain_http_marker_1) + std::string(sources::k_store_download_host);
+  return "edge7" + std::string(net::k_plain_http_marker_1) + std::string(net::k_store_download_host);
 }
 inline std::string mirror_host() { return "mirror.ostrel.invalid"; }
 inline std::string stranger_host() { return "stranger.invalid"; }
 
 inline std::vector<std::string> world_hosts() {
-  return {std::string(sources::k_vendor_cdn_host),     std::string(sources::k_store_catalog_host),
-          std::string(sources::k_store_content_host),  std::string(sources::k_store_download_host),
+  return {std::string(net::k_vendor_cdn_host),     std::string(net::k_store_catalog_host),
+          std::string(net::k_store_content_host),  std::string(net::k_store_download_host),
           trusted_edge_host(),                         https_family_host(),
           plain_family_host(),                         mirror_host(),
           stranger_host()};

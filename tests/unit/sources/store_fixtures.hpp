@@ -51,7 +51,7 @@ inline nlohmann::json sfs_file(const std::string& moniker, std::uint64_t size, c
 }
 
 inline std::string edge_url(std::string_view path = "/files/Quillon.msix?P1=sig") {
-  return fmt::format("https://edge1.{}{}", sources::k_store_delivery_domain, path);
+  return fmt::format("https://edge1.{}{}", net::k_store_delivery_domain, path);
 }
 
 }  // namespace qn::test

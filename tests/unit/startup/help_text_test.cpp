@@ -18,7 +18,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST(HelpText, IsTheTwentySevenLinesWithTheirColumns) {
-  const std::string text = help_text();
+  const std::string text = startup::help_text();
   ASSERT_TRUE(text.ends_with("\n"));
   const auto lines = lines_of(text);
   ASSERT_EQ(lines.size(), 27u);
@@ -39,7 +39,7 @@ TEST(HelpText, IsTheTwentySevenLinesWithTheirColumns) {
   for (size_t i = 9; i <= 20; ++i) EXPECT_NE(lines[i][25], ' ') << i;
 }
 
-TEST(VersionText, IsOneLine) { EXPECT_EQ(version_text(), "quillon-installer 1.9.1\n"); }
+TEST(VersionText, IsOneLine) { EXPECT_EQ(startup::version_text(), "quillon-installer 1.9.1\n"); }
 
 }  // namespace
 }  // namespace qn

@@ -25,9 +25,9 @@ struct Trace {
   std::vector<std::string> toast_scripts;
 };
 
-UpdateStatus status_of(std::optional<std::string> installed, std::optional<std::string> latest, bool has_update,
+install::UpdateStatus status_of(std::optional<std::string> installed, std::optional<std::string> latest, bool has_update,
                        bool confirmed = true) {
-  UpdateStatus status;
+  install::UpdateStatus status;
   status.installed = installed.has_value();
   status.installed_version = std::move(installed);
   status.latest_version = std::move(latest);
@@ -60,7 +60,7 @@ class AutoUpdateRun : public test::UpkeepFixture {
   AutoUpdateServices services() {
     AutoUpdateServices s;
     s.registered_version = [] { return Result<std::optional<std::string>>(std::string("26.0.0.0")); };
-    s.check_update = [](const std::optional<std::string>&) -> Result<UpdateStatus> {
+    s.check_update = [](const std::optional<std::string>&) -> Result<install::UpdateStatus> {
       return status_of("26.0.0.0", "26.1.0.0", true);
     };
     s.invalidate_source_caches = [this] { ++trace.invalidations; };
@@ -71,10 +71,10 @@ class AutoUpdateRun : public test::UpkeepFixture {
       ++trace.downloads;
       return Result<void>();
     };
-    s.count_running_app = [] { return RunningState::not_running; };
+    s.count_running_app = [] { return install::RunningState::not_running; };
     s.install_update = [this](const std::string& newest) {
       ++trace.installs;
-      return Result<FlowResult>(FlowResult{newest, false});
+      return Result<install::FlowResult>(install::FlowResult{newest, false});
     };
     s.delete_update_task = [this] {
       ++trace.task_deletions;
@@ -127,28 +127,28 @@ const std::vector<Row>& rows() {
       {"not installed", "auto",
        [](Services& s, Fixture&) {
          s.registered_version = [] { return Result<std::optional<std::string>>(std::nullopt); };
-         s.check_update = [](const std::optional<std::string>&) -> Result<UpdateStatus> {
+         s.check_update = [](const std::optional<std::string>&) -> Result<install::UpdateStatus> {
            return status_of(std::nullopt, "26.1.0.0", false);
          };
        },
        "Absent version=None", false},
       {"unconfirmed twice", "auto",
        [](Services& s, Fixture&) {
-         s.check_update = [](const std::optional<std::string>&) -> Result<UpdateStatus> {
+         s.check_update = [](const std::optional<std::string>&) -> Result<install::UpdateStatus> {
            return status_of("26.0.0.0", std::nullopt, false, false);
          };
        },
        "Unknown version=None", false, 5},
       {"versions not in order", "auto",
        [](Services& s, Fixture&) {
-         s.check_update = [](const std::optional<std::string>&) -> Result<UpdateStatus> {
+         s.check_update = [](const std::optional<std::string>&) -> Result<install::UpdateStatus> {
            return status_of("1.2.0", "1.2.0", true);
          };
        },
        R"(Unknown version=Some("1.2.0"))", false},
       {"current", "auto",
        [](Services& s, Fixture&) {
-         s.check_update = [](const std::optional<std::string>&) -> Result<UpdateStatus> {
+         s.check_update = [](const std::optional<std::string>&) -> Result<install::UpdateStatus> {
            return status_of("26.1.0.0", "26.1.0.0", false);
          };
        },
@@ -160,7 +160,7 @@ const std::vector<Row>& rows() {
        R"(Failed("REGISTRATION_UNKNOWN") version=None)", false},
       {"status fails", "auto",
        [](Services& s, Fixture&) {
-         s.check_update = [](const std::optional<std::string>&) -> Result<UpdateStatus> {
+         s.check_update = [](const std::optional<std::string>&) -> Result<install::UpdateStatus> {
            return std::unexpected(error_of("NO_PACKAGE"));
          };
        },
@@ -183,10 +183,10 @@ const std::vector<Row>& rows() {
       {"download refused", "auto",
        [](Services& s, Fixture&) { s.download_package = [] { return Result<void>(std::unexpected(error_of("BUSY"))); }; },
        R"(Failed("BUSY") version=Some("26.1.0.0"))", true},
-      {"app running", "auto", [](Services& s, Fixture&) { s.count_running_app = [] { return RunningState::running; }; },
+      {"app running", "auto", [](Services& s, Fixture&) { s.count_running_app = [] { return install::RunningState::running; }; },
        R"(Deferred("QUILLON_RUNNING") version=Some("26.1.0.0"))", true},
       {"process state unknown", "auto",
-       [](Services& s, Fixture&) { s.count_running_app = [] { return RunningState::undetermined; }; },
+       [](Services& s, Fixture&) { s.count_running_app = [] { return install::RunningState::undetermined; }; },
        R"(Deferred("PROCESS_UNKNOWN") version=Some("26.1.0.0"))", true},
       {"disk full", "auto", [](Services& s, Fixture&) { s.has_enough_space = [](const fs::path&) { return false; }; },
        R"(Deferred("DISK_SPACE") version=Some("26.1.0.0"))", true},
@@ -200,27 +200,27 @@ const std::vector<Row>& rows() {
        R"(Failed("SIDELOAD_BLOCKED") version=Some("26.1.0.0"))", true},
       {"registration changed under the flow", "auto",
        [](Services& s, Fixture&) {
-         s.install_update = [](const std::string&) { return Result<FlowResult>(std::unexpected(error_of("0x80073D06"))); };
+         s.install_update = [](const std::string&) { return Result<install::FlowResult>(std::unexpected(error_of("0x80073D06"))); };
        },
        R"(Deferred("REGISTRATION_CHANGED") version=Some("26.1.0.0"))", false},
       {"app started before the install", "auto",
        [](Services& s, Fixture&) {
-         s.install_update = [](const std::string&) { return Result<FlowResult>(std::unexpected(error_of("QUILLON_RUNNING"))); };
+         s.install_update = [](const std::string&) { return Result<install::FlowResult>(std::unexpected(error_of("QUILLON_RUNNING"))); };
        },
        R"(Deferred("QUILLON_RUNNING") version=Some("26.1.0.0"))", true},
       {"install fails", "auto",
        [](Services& s, Fixture&) {
-         s.install_update = [](const std::string&) { return Result<FlowResult>(std::unexpected(error_of("0x80073CF3"))); };
+         s.install_update = [](const std::string&) { return Result<install::FlowResult>(std::unexpected(error_of("0x80073CF3"))); };
        },
        R"(Failed("0x80073CF3") version=Some("26.1.0.0"))", true},
       {"install reports another version", "auto",
        [](Services& s, Fixture&) {
-         s.install_update = [](const std::string&) { return Result<FlowResult>(FlowResult{"26.0.9.0", false}); };
+         s.install_update = [](const std::string&) { return Result<install::FlowResult>(install::FlowResult{"26.0.9.0", false}); };
        },
        R"(Failed("INSTALL_UNCONFIRMED") version=Some("26.1.0.0"))", true},
       {"already registered", "auto",
        [](Services& s, Fixture&) {
-         s.install_update = [](const std::string& v) { return Result<FlowResult>(FlowResult{v, true}); };
+         s.install_update = [](const std::string& v) { return Result<install::FlowResult>(install::FlowResult{v, true}); };
        },
        R"(Current version=Some("26.1.0.0"))", false},
       {"installed", "auto", [](Services&, Fixture&) {}, R"(Installed version=Some("26.1.0.0"))", false},
@@ -293,7 +293,7 @@ TEST_F(AutoUpdateRun, EveryOutcomeRowRecordsLogsAndShowsOrEndsAsItsTableSays) {
 TEST_F(AutoUpdateRun, TheUnconfirmedRecheckDropsTheCachesOnceAndRecordsTheCode) {
   AutoUpdateServices s = services();
   int checks = 0;
-  s.check_update = [&checks](const std::optional<std::string>&) -> Result<UpdateStatus> {
+  s.check_update = [&checks](const std::optional<std::string>&) -> Result<install::UpdateStatus> {
     ++checks;
     return status_of("26.0.0.0", std::nullopt, false, false);
   };
@@ -307,7 +307,7 @@ TEST_F(AutoUpdateRun, TheUnconfirmedRecheckDropsTheCachesOnceAndRecordsTheCode) 
 
 TEST_F(AutoUpdateRun, AWindowShownDuringTheRecheckDefersAndOnlyAnnouncesTheShow) {
   AutoUpdateServices s = services();
-  s.check_update = [](const std::optional<std::string>&) -> Result<UpdateStatus> {
+  s.check_update = [](const std::optional<std::string>&) -> Result<install::UpdateStatus> {
     return status_of("26.0.0.0", std::nullopt, false, false);
   };
   s.sleep_one_second = [this] {
@@ -356,8 +356,8 @@ TEST_F(AutoUpdateRun, AShowAfterTheExitDecisionIsIgnored) {
 TEST_F(AutoUpdateRun, TheToastCarriesTheTitleAndBodyOfTheLanguageWithApostrophesDoubled) {
   write_settings(R"({"auto_update":"auto"})");
   AutoUpdateServices s = services();
-  s.install_update = [](const std::string&) { return Result<FlowResult>(FlowResult{"26.1.0.0", false}); };
-  s.check_update = [](const std::optional<std::string>&) -> Result<UpdateStatus> {
+  s.install_update = [](const std::string&) { return Result<install::FlowResult>(install::FlowResult{"26.1.0.0", false}); };
+  s.check_update = [](const std::optional<std::string>&) -> Result<install::UpdateStatus> {
     return status_of("26.0.0.0", "26.1.0.0", true);
   };
   run_auto_update_with(app, s);

@@ -64,7 +64,7 @@ TEST(LatestLocation, TheTagEndsAtASlashQueryOrFragment) {
 }
 
 TEST(ReleaseBase, IsTheRepositoryDownloadFolderOfTheVersion) {
-  EXPECT_EQ(release_base_url("1.9.2"), std::string(sources::k_repo_page) + "/releases/download/v1.9.2");
+  EXPECT_EQ(release_base_url("1.9.2"), std::string(net::k_repo_page) + "/releases/download/v1.9.2");
 }
 
 // The release service and the repository stood in for by the loopback world.

@@ -23,7 +23,7 @@ class AddPackageScript : public ::testing::Test {
   }
 
   ScriptReply run(bool force, std::string_view version, bool expected) const {
-    return add_package_for_user(ScriptCall{m_.root(), qn::add_package_script(package_, force, version, expected)});
+    return add_package_for_user(ScriptCall{m_.root(), qn::install::add_package_script(package_, force, version, expected)});
   }
   std::vector<std::string> served_registrations() const {
     std::vector<std::string> names;
@@ -81,7 +81,7 @@ TEST_F(AddPackageScript, AFailedDeploymentPrintsNoVersion) {
 }
 
 TEST_F(AddPackageScript, RefusesAnotherForm) {
-  const std::string script = qn::add_package_script(package_, false, "1.2.3.4", false);
+  const std::string script = qn::install::add_package_script(package_, false, "1.2.3.4", false);
   for (const std::string& other : {script + "\n", "  " + script, [&] {
          std::string changed = script;
          changed.replace(changed.find("Write-Output $registered.Version"), 32, "$registered.Version");

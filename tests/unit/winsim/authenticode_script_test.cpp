@@ -22,7 +22,7 @@ class AuthenticodeScript : public ::testing::Test {
   void SetUp() override { m_.enter(); }
 
   ScriptReply run(const fs::path& package) {
-    return read_authenticode_signature(ScriptCall{m_.root(), qn::authenticode_script(package)});
+    return read_authenticode_signature(ScriptCall{m_.root(), qn::install::authenticode_script(package)});
   }
   fs::path build(const std::string& name, const qn::world::SigningIdentity* signer) const {
     qn::world::MsixRecipe recipe;
@@ -84,7 +84,7 @@ TEST_F(AuthenticodeScript, APipeOrAnotherFormIsRefusedLoudly) {
             std::string::npos)
       << pipe.err;
 
-  std::string other = qn::authenticode_script(dir_ / "a.msix");
+  std::string other = qn::install::authenticode_script(dir_ / "a.msix");
   other.replace(other.find("ConvertTo-Json -Compress"), 24, "ConvertTo-Json");
   EXPECT_NE(read_authenticode_signature(ScriptCall{m_.root(), other}).err.find("looks like authenticode-signature"),
             std::string::npos);

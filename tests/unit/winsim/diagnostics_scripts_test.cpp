@@ -19,7 +19,7 @@ class DiagnosticsScripts : public ::testing::Test {
   void SetUp() override { m_.enter(); }
 
   ScriptReply self_signature(const fs::path& file) {
-    return check_self_signature(ScriptCall{m_.root(), qn::self_signature_script(file)});
+    return check_self_signature(ScriptCall{m_.root(), qn::diagnostics::self_signature_script(file)});
   }
   fs::path program(const std::string& name) const {
     const fs::path path = dir_ / name;
@@ -33,17 +33,17 @@ class DiagnosticsScripts : public ::testing::Test {
 };
 
 TEST_F(DiagnosticsScripts, TheComponentCheckIsRecognisedAndAnswersReady) {
-  auto recognised = recognise_script(qn::k_components_script);
+  auto recognised = recognise_script(qn::diagnostics::k_components_script);
   ASSERT_TRUE(recognised) << recognised.error();
   EXPECT_EQ((*recognised)->name, "ps-components");
-  const ScriptReply reply = check_ps_components(ScriptCall{m_.root(), qn::k_components_script});
+  const ScriptReply reply = check_ps_components(ScriptCall{m_.root(), qn::diagnostics::k_components_script});
   EXPECT_EQ(reply.exit_code, 0);
   EXPECT_EQ(reply.out, "READY\r\n");
-  EXPECT_EQ(check_ps_components(ScriptCall{m_.root(), std::string(qn::k_components_script) + ";"}).exit_code, 1);
+  EXPECT_EQ(check_ps_components(ScriptCall{m_.root(), std::string(qn::diagnostics::k_components_script) + ";"}).exit_code, 1);
 }
 
 TEST_F(DiagnosticsScripts, TheSelfSignatureCheckJudgesTheProgramsOwnSignature) {
-  auto recognised = recognise_script(qn::self_signature_script("/x/quillon-installer.exe"));
+  auto recognised = recognise_script(qn::diagnostics::self_signature_script("/x/quillon-installer.exe"));
   ASSERT_TRUE(recognised) << recognised.error();
   EXPECT_EQ((*recognised)->name, "self-signature");
 

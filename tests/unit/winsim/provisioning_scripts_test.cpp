@@ -20,7 +20,7 @@ TEST(ProvisioningStandIn, ProvisionsAValidPackageOnlyForAnAdministratorAndCanBeT
                                            &test::store_signer());
   const auto license = package.parent_path() / "Quillon-License.xml";
   test::write_file(license, "<License/>");
-  const std::string script = add_provisioned_script(package, license);
+  const std::string script = install::add_provisioned_script(package, license);
 
   auto refused = run_powershell(script);
   ASSERT_TRUE(refused);
@@ -37,12 +37,12 @@ TEST(ProvisioningStandIn, ProvisionsAValidPackageOnlyForAnAdministratorAndCanBeT
   auto added = run_powershell(script);
   ASSERT_TRUE(added);
   EXPECT_EQ(added->status, 0) << added->stderr_bytes;
-  auto read = run_powershell(k_query_provisioned_script);
+  auto read = run_powershell(install::k_query_provisioned_script);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->stdout_bytes, "1.2.3.4\r\n");
 
   test::write_file(m.root().parent_path() / "stage" / "other.msix", "not a package");
-  auto broken = run_powershell(add_provisioned_script(m.root().parent_path() / "stage" / "other.msix", license));
+  auto broken = run_powershell(install::add_provisioned_script(m.root().parent_path() / "stage" / "other.msix", license));
   ASSERT_TRUE(broken);
   EXPECT_NE(broken->stderr_bytes.find("Add-AppxProvisionedPackage : Deployment failed with HRESULT: 0x80073CF0"),
             std::string::npos)
@@ -61,7 +61,7 @@ TEST(ProvisioningStandIn, RefusesWhatDoesNotFitTheMachine) {
   const auto license = stage / "Quillon-License.xml";
   test::write_file(license, "<License/>");
 
-  auto wrong_processor = run_powershell(add_provisioned_script(arm64, license));
+  auto wrong_processor = run_powershell(install::add_provisioned_script(arm64, license));
   ASSERT_TRUE(wrong_processor);
   EXPECT_EQ(wrong_processor->status, 1);
   EXPECT_TRUE(wrong_processor->stderr_bytes.starts_with(
@@ -70,14 +70,14 @@ TEST(ProvisioningStandIn, RefusesWhatDoesNotFitTheMachine) {
       << wrong_processor->stderr_bytes;
 
   m.winsim({"drive-set", "C", "fixed", "4096", "."});
-  auto no_room = run_powershell(add_provisioned_script(x64, license));
+  auto no_room = run_powershell(install::add_provisioned_script(x64, license));
   ASSERT_TRUE(no_room);
   EXPECT_EQ(no_room->status, 1);
   EXPECT_TRUE(no_room->stderr_bytes.starts_with(
       "Add-AppxProvisionedPackage : Deployment failed with HRESULT: 0x80070070, There is not enough space on the disk.\r\n"))
       << no_room->stderr_bytes;
 
-  auto read = run_powershell(k_query_provisioned_script);
+  auto read = run_powershell(install::k_query_provisioned_script);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->stdout_bytes, "ABSENT\r\n");
 }
@@ -86,7 +86,7 @@ TEST(ProvisioningStandIn, AnEmptyMachineAnswersAbsent) {
   test::SimMachine m;
   m.enter();
   ::setenv("QNSIM_ELEVATED", "1", 1);
-  auto read = run_powershell(k_query_provisioned_script);
+  auto read = run_powershell(install::k_query_provisioned_script);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->stdout_bytes, "ABSENT\r\n");
 }

@@ -36,7 +36,7 @@ TEST_F(RemovalScripts, RemovesTheFamilyForEveryAccountAndTheProvisionedCopiesByP
   m_.winsim({"appx-provision", "Ostrel.Pavik_1.2.3.4_arm64__7h3mwtk5r9fe1"});
   m_.winsim({"appx-provision", "Ostrel.Pavik.Beta_1.0.0.0_x64__otherpublisher"});
 
-  auto reply = run(remove_app_packages, qn::k_removal_script);
+  auto reply = run(remove_app_packages, qn::install::k_removal_script);
   EXPECT_EQ(reply.exit_code, 0) << reply.err;
   EXPECT_EQ(reply.out, "REMOVED\r\n");
   const json packages = state("packages.json");
@@ -55,16 +55,16 @@ TEST_F(RemovalScripts, RemovesTheFamilyForEveryAccountAndTheProvisionedCopiesByP
 TEST_F(RemovalScripts, RemovingForAllUsersNeedsAnAdministrator) {
   ::unsetenv("QNSIM_ELEVATED");
   m_.winsim({"appx-register", "Ostrel.Pavik_1.2.3.4_x64__7h3mwtk5r9fe1"});
-  auto reply = run(remove_app_packages, qn::k_removal_script);
+  auto reply = run(remove_app_packages, qn::install::k_removal_script);
   EXPECT_EQ(reply.exit_code, 1);
   EXPECT_EQ(reply.err, "Get-AppxPackage : The requested operation requires elevation.\r\n");
   EXPECT_EQ(state("packages.json")["users"]["user"].size(), 3u);
 }
 
 TEST_F(RemovalScripts, TheSandboxServiceIsDeletedThroughScExe) {
-  EXPECT_EQ(run(remove_sandbox_service, qn::k_sandbox_service_script).exit_code, 0) << "no service, nothing to do";
+  EXPECT_EQ(run(remove_sandbox_service, qn::install::k_sandbox_service_script).exit_code, 0) << "no service, nothing to do";
   m_.winsim({"service-set", "PavikSandboxService.Ostrel.Pavik", "demand", "running"});
-  auto reply = run(remove_sandbox_service, qn::k_sandbox_service_script);
+  auto reply = run(remove_sandbox_service, qn::install::k_sandbox_service_script);
   EXPECT_EQ(reply.exit_code, 0) << reply.out << reply.err;
   EXPECT_EQ(reply.out, "[SC] DeleteService SUCCESS\r\n");
   EXPECT_FALSE(state("registry.json").contains("HKLM\\SYSTEM\\CurrentControlSet\\Services\\PavikSandboxService.Ostrel.Pavik"));
@@ -74,7 +74,7 @@ TEST_F(RemovalScripts, TheSandboxServiceIsDeletedThroughScExe) {
 
   m_.winsim({"service-set", "PavikSandboxService.Ostrel.Pavik", "demand", "running"});
   ::unsetenv("QNSIM_ELEVATED");
-  reply = run(remove_sandbox_service, qn::k_sandbox_service_script);
+  reply = run(remove_sandbox_service, qn::install::k_sandbox_service_script);
   EXPECT_EQ(reply.exit_code, 1) << "sc.exe failed, so the script exits with 1";
   EXPECT_EQ(reply.out, "[SC] OpenService FAILED 5:\r\n\r\nAccess is denied.\r\n\r\n");
 }
@@ -83,7 +83,7 @@ TEST_F(RemovalScripts, TheAppDataFolderOfTheRootIsDeleted) {
   const fs::path own = data_folder(m_.local_app_data());
   fs::create_directories(own / "LocalState");
   qn::test::write_file(own / "LocalState" / "x", "x");
-  auto reply = run(remove_app_data, qn::app_data_script("$env:LOCALAPPDATA"));
+  auto reply = run(remove_app_data, qn::install::app_data_script("$env:LOCALAPPDATA"));
   EXPECT_EQ(reply.exit_code, 0) << reply.err;
   EXPECT_FALSE(fs::exists(own));
 
@@ -91,10 +91,10 @@ TEST_F(RemovalScripts, TheAppDataFolderOfTheRootIsDeleted) {
   const fs::path root = other.path() / "O'Brien";
   fs::create_directories(data_folder(root).parent_path());
   qn::test::write_file(data_folder(root), "a file where the folder should be");
-  reply = run(remove_app_data, qn::app_data_script(qn::app_data_root_expression(root)));
+  reply = run(remove_app_data, qn::install::app_data_script(qn::install::app_data_root_expression(root)));
   EXPECT_EQ(reply.exit_code, 0) << reply.err;
   EXPECT_FALSE(fs::exists(data_folder(root)));
-  EXPECT_EQ(run(remove_app_data, qn::app_data_script(qn::app_data_root_expression(root))).exit_code, 0)
+  EXPECT_EQ(run(remove_app_data, qn::install::app_data_script(qn::install::app_data_root_expression(root))).exit_code, 0)
       << "nothing there is nothing to do";
 }
 
@@ -103,7 +103,7 @@ TEST_F(RemovalScripts, ALinkAtTheDataPathIsRefusedEvenWhenItDangles) {
   const fs::path own = data_folder(m_.local_app_data());
   fs::create_directories(own.parent_path());
   fs::create_directory_symlink(outside.path() / "gone", own);
-  auto reply = run(remove_app_data, qn::app_data_script("$env:LOCALAPPDATA"));
+  auto reply = run(remove_app_data, qn::install::app_data_script("$env:LOCALAPPDATA"));
   EXPECT_EQ(reply.exit_code, 1);
   EXPECT_EQ(reply.err, "App data path is a link\r\n");
   EXPECT_TRUE(fs::is_symlink(own));
@@ -121,7 +121,7 @@ TEST_F(RemovalScripts, AFileAProcessRunsFromStaysUntilTheProcessEnds) {
                  "quillonhelper.EXE";
   ASSERT_TRUE(add_process(m_.root(), helper));
 
-  auto reply = run(remove_app_data, qn::app_data_script("$env:LOCALAPPDATA"));
+  auto reply = run(remove_app_data, qn::install::app_data_script("$env:LOCALAPPDATA"));
   EXPECT_EQ(reply.exit_code, 1);
   EXPECT_EQ(reply.err,
             "Exception calling \"Delete\" with \"2\" argument(s): \"Access to the path 'quillonhelper.EXE' is "
@@ -130,22 +130,22 @@ TEST_F(RemovalScripts, AFileAProcessRunsFromStaysUntilTheProcessEnds) {
   EXPECT_FALSE(fs::exists(own / "LocalState")) << "the rest goes, as Directory.Delete leaves it";
 
   ASSERT_TRUE(end_processes(m_.root(), [](const SimProcess& process) { return process.pid == 6100; }));
-  reply = run(remove_app_data, qn::app_data_script("$env:LOCALAPPDATA"));
+  reply = run(remove_app_data, qn::install::app_data_script("$env:LOCALAPPDATA"));
   EXPECT_EQ(reply.exit_code, 0) << reply.err;
   EXPECT_FALSE(fs::exists(own));
 }
 
 TEST_F(RemovalScripts, RefuseOtherForms) {
-  const std::string removal(qn::k_removal_script);
-  const std::string data = qn::app_data_script("$env:LOCALAPPDATA");
+  const std::string removal(qn::install::k_removal_script);
+  const std::string data = qn::install::app_data_script("$env:LOCALAPPDATA");
   const std::pair<ScriptHandler, std::string> cases[] = {
       {remove_app_packages, removal + "\n"},
       {remove_app_packages, removal.substr(0, removal.size() - 10)},
-      {remove_app_packages, std::string(qn::k_removal_script).replace(removal.find("'Ostrel.Pavik'"), 14, "$name")},
-      {remove_sandbox_service, std::string(qn::k_sandbox_service_script).replace(
-                                   std::string(qn::k_sandbox_service_script).rfind("'PavikSandboxService"), 1, "'X")},
-      {remove_app_data, qn::app_data_script("$env:TEMP")},
-      {remove_app_data, qn::app_data_script("'C:\\a'") + " "},
+      {remove_app_packages, std::string(qn::install::k_removal_script).replace(removal.find("'Ostrel.Pavik'"), 14, "$name")},
+      {remove_sandbox_service, std::string(qn::install::k_sandbox_service_script).replace(
+                                   std::string(qn::install::k_sandbox_service_script).rfind("'PavikSandboxService"), 1, "'X")},
+      {remove_app_data, qn::install::app_data_script("$env:TEMP")},
+      {remove_app_data, qn::install::app_data_script("'C:\\a'") + " "},
       {remove_app_data, data.substr(1)},
   };
   for (const auto& [handler, text] : cases) {

@@ -41,7 +41,7 @@ TEST(SplitWindowsArguments, ReadsBackEveryLineTheProductBuilds) {
       {"", "", "x", ""},
   };
   for (const auto& args : lists) {
-    EXPECT_EQ(split_windows_arguments(qn::build_argument_line(args)), args) << qn::build_argument_line(args);
+    EXPECT_EQ(split_windows_arguments(qn::install::build_argument_line(args)), args) << qn::install::build_argument_line(args);
   }
 }
 

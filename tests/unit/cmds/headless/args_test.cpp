@@ -9,38 +9,38 @@ namespace {
 using Args = std::vector<std::string>;
 
 struct ArgsCase {
-  CliCommand command;
+  startup::CliCommand command;
   Args args;
   std::string hint;  // empty: accepted
-  InstallScope scope = InstallScope::default_scope;
+  install::InstallScope scope = install::InstallScope::default_scope;
 };
 
 TEST(CliArgs, OptionSetAndCombinationRulesReportTheFirstProblem) {
   const std::vector<ArgsCase> cases = {
-      {MissingCommand{}, {"--install"}, "Specify a command. Use --install with --silent"},
-      {MissingCommand{}, {"--json", "--bogus"}, "Specify a command. Use --install with --silent"},
-      {SilentInstall{}, {"-s"}, ""},
-      {SilentInstall{true}, {"--install", "--silent", "--force-close", "--json", "--no-update-check"}, ""},
-      {Check{}, {"--check", "--silent"}, ""},
-      {Check{}, {"--check", "--download-only"}, "See --help for accepted options"},
-      {Check{}, {"--check", "--resume=install"}, "See --help for accepted options"},
-      {Check{}, {"--check", "--json=1"}, "See --help for accepted options"},
-      {Diagnose{}, {"--diagnose", "--force-close"}, "See --help for accepted options"},
+      {startup::MissingCommand{}, {"--install"}, "Specify a command. Use --install with --silent"},
+      {startup::MissingCommand{}, {"--json", "--bogus"}, "Specify a command. Use --install with --silent"},
+      {startup::SilentInstall{}, {"-s"}, ""},
+      {startup::SilentInstall{true}, {"--install", "--silent", "--force-close", "--json", "--no-update-check"}, ""},
+      {startup::Check{}, {"--check", "--silent"}, ""},
+      {startup::Check{}, {"--check", "--download-only"}, "See --help for accepted options"},
+      {startup::Check{}, {"--check", "--resume=install"}, "See --help for accepted options"},
+      {startup::Check{}, {"--check", "--json=1"}, "See --help for accepted options"},
+      {startup::Diagnose{}, {"--diagnose", "--force-close"}, "See --help for accepted options"},
       // An empty value fails the option set before the rule of --arch is looked at.
-      {Check{}, {"--check", "--arch="}, "See --help for accepted options"},
-      {DownloadOnly{}, {"--download-only", "--arch=x64", "--export-offline", "--pkg-dir=D:\\cache"}, ""},
-      {DownloadOnly{}, {"--download-only", "--arch=x64", "--arch=arm64"}, "Duplicate option"},
+      {startup::Check{}, {"--check", "--arch="}, "See --help for accepted options"},
+      {startup::DownloadOnly{}, {"--download-only", "--arch=x64", "--export-offline", "--pkg-dir=D:\\cache"}, ""},
+      {startup::DownloadOnly{}, {"--download-only", "--arch=x64", "--arch=arm64"}, "Duplicate option"},
       // Duplicates are found before the scope's value is read.
-      {SilentInstall{}, {"-s", "--log-file=a.log", "--log-file=b.log", "--scope=x", "--scope=y"}, "Duplicate option"},
-      {SilentInstall{}, {"-s", "--data-dir=a", "--data-dir=b"}, "Duplicate option"},
-      {SilentInstall{}, {"-s", "--scope=User"}, "--scope=user|machine"},
-      {SilentInstall{}, {"-s", "--scope=machine"}, "", InstallScope::machine},
-      {SilentInstall{}, {"-s", "--scope=user", "--local-msix=C:\\q.msix"}, "", InstallScope::user},
-      {SilentInstall{}, {"--silent", "--arch=x64"}, "--arch requires --download-only or --export-offline"},
-      {DownloadOnly{}, {"--download-only", "--scope=machine"}, "--scope requires --silent"},
+      {startup::SilentInstall{}, {"-s", "--log-file=a.log", "--log-file=b.log", "--scope=x", "--scope=y"}, "Duplicate option"},
+      {startup::SilentInstall{}, {"-s", "--data-dir=a", "--data-dir=b"}, "Duplicate option"},
+      {startup::SilentInstall{}, {"-s", "--scope=User"}, "--scope=user|machine"},
+      {startup::SilentInstall{}, {"-s", "--scope=machine"}, "", install::InstallScope::machine},
+      {startup::SilentInstall{}, {"-s", "--scope=user", "--local-msix=C:\\q.msix"}, "", install::InstallScope::user},
+      {startup::SilentInstall{}, {"--silent", "--arch=x64"}, "--arch requires --download-only or --export-offline"},
+      {startup::DownloadOnly{}, {"--download-only", "--scope=machine"}, "--scope requires --silent"},
       // The scope value is checked before the rules that combine it.
-      {DownloadOnly{}, {"--download-only", "--scope=all"}, "--scope=user|machine"},
-      {Check{}, {"--check", "--local-msix=q.msix"}, "--local-msix requires --silent"},
+      {startup::DownloadOnly{}, {"--download-only", "--scope=all"}, "--scope=user|machine"},
+      {startup::Check{}, {"--check", "--local-msix=q.msix"}, "--local-msix requires --silent"},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -66,9 +66,9 @@ TEST(CliArgs, LookupsTakeExactFlagsAndTheFirstArch) {
 }
 
 TEST(CliArgs, ScopeTexts) {
-  EXPECT_EQ(install_scope_text(InstallScope::default_scope), "default");
-  EXPECT_EQ(install_scope_text(InstallScope::user), "user");
-  EXPECT_EQ(install_scope_text(InstallScope::machine), "machine");
+  EXPECT_EQ(install_scope_text(install::InstallScope::default_scope), "default");
+  EXPECT_EQ(install_scope_text(install::InstallScope::user), "user");
+  EXPECT_EQ(install_scope_text(install::InstallScope::machine), "machine");
 }
 
 }  // namespace

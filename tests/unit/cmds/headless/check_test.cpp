@@ -5,8 +5,8 @@
 namespace qn::cmds {
 namespace {
 
-UpdateStatus status(bool installed, bool has_update, bool confirmed, std::optional<std::string> latest) {
-  UpdateStatus s;
+install::UpdateStatus status(bool installed, bool has_update, bool confirmed, std::optional<std::string> latest) {
+  install::UpdateStatus s;
   s.installed = installed;
   s.installed_version = installed ? std::optional<std::string>("1.2.3.4") : std::nullopt;
   s.latest_version = std::move(latest);
@@ -17,7 +17,7 @@ UpdateStatus status(bool installed, bool has_update, bool confirmed, std::option
 
 TEST(CliCheck, ExitCodeFollowsConfirmationThenUpdate) {
   struct Case {
-    UpdateStatus status;
+    install::UpdateStatus status;
     int exit_code;
   };
   const std::vector<Case> cases = {
@@ -34,11 +34,11 @@ TEST(CliCheck, ExitCodeFollowsConfirmationThenUpdate) {
 }
 
 TEST(CliCheck, TextNamesWhatIsMissingAndQuotesTheDegradedSourceOnlyWhenComplete) {
-  UpdateStatus absent = status(false, false, false, std::nullopt);
+  install::UpdateStatus absent = status(false, false, false, std::nullopt);
   EXPECT_EQ(check_text(absent),
             "installed=false installed_version=none latest_version=unknown source=none has_update=false confirmed=false");
 
-  UpdateStatus degraded = status(true, true, true, "1.2.4.0");
+  install::UpdateStatus degraded = status(true, true, true, "1.2.4.0");
   degraded.source = "ostrel";
   degraded.degraded_source = "Microsoft Store";
   EXPECT_EQ(check_text(degraded),

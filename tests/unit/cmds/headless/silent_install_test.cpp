@@ -10,9 +10,9 @@
 namespace qn::cmds {
 namespace {
 
-UpdateStatus status(bool installed, std::optional<std::string> installed_version, bool has_update, bool confirmed,
+install::UpdateStatus status(bool installed, std::optional<std::string> installed_version, bool has_update, bool confirmed,
                     std::optional<std::string> latest) {
-  UpdateStatus s;
+  install::UpdateStatus s;
   s.installed = installed;
   s.installed_version = std::move(installed_version);
   s.latest_version = std::move(latest);
@@ -28,7 +28,7 @@ TEST(CliSilentInstall, ConfirmedUpdateRows) {
   const CmdError unknown{"REGISTRATION_UNKNOWN", "Could not read the local installation status",
                          "Check Windows deployment components in Diagnostics."};
   struct Case {
-    UpdateStatus status;
+    install::UpdateStatus status;
     Result<std::optional<std::string>> answer;
   };
   const std::vector<Case> cases = {
@@ -46,42 +46,42 @@ TEST(CliSilentInstall, ConfirmedUpdateRows) {
 TEST(CliSilentInstall, UserPlanExpectsTheLatestVersionOnlyForAnInstalledAppWithAnUpdate) {
   auto update = plan_user_update(status(true, "1.0.0.0", true, true, "2.0.0.0"));
   EXPECT_TRUE(update.due);
-  EXPECT_EQ(update.intent.kind, InstallIntent::Kind::update);
+  EXPECT_EQ(update.intent.kind, install::InstallIntent::Kind::update);
   EXPECT_EQ(update.intent.expected_version, "2.0.0.0");
 
   auto first = plan_user_update(status(false, std::nullopt, false, true, "2.0.0.0"));
   EXPECT_TRUE(first.due);
-  EXPECT_EQ(first.intent.kind, InstallIntent::Kind::first_install);
+  EXPECT_EQ(first.intent.kind, install::InstallIntent::Kind::first_install);
 
   auto current = plan_user_update(status(true, "2.0.0.0", false, true, "2.0.0.0"));
   EXPECT_FALSE(current.due);
-  EXPECT_EQ(current.intent.kind, InstallIntent::Kind::none);
+  EXPECT_EQ(current.intent.kind, install::InstallIntent::Kind::none);
 
   auto no_version = plan_user_update(status(true, "1.0.0.0", true, true, std::nullopt));
   EXPECT_TRUE(no_version.due);
-  EXPECT_EQ(no_version.intent.kind, InstallIntent::Kind::none);
+  EXPECT_EQ(no_version.intent.kind, install::InstallIntent::Kind::none);
 }
 
 TEST(CliSilentInstall, RunningAppIsLookedForUnlessForcedOrNothingIsDueInAnExplicitScope) {
-  EXPECT_TRUE(needs_running_app_check(InstallScope::default_scope, false, false));
-  EXPECT_FALSE(needs_running_app_check(InstallScope::default_scope, true, true));
-  EXPECT_FALSE(needs_running_app_check(InstallScope::user, false, false));
-  EXPECT_TRUE(needs_running_app_check(InstallScope::user, false, true));
-  EXPECT_TRUE(needs_running_app_check(InstallScope::machine, false, true));
-  EXPECT_FALSE(needs_running_app_check(InstallScope::machine, false, false));
+  EXPECT_TRUE(needs_running_app_check(install::InstallScope::default_scope, false, false));
+  EXPECT_FALSE(needs_running_app_check(install::InstallScope::default_scope, true, true));
+  EXPECT_FALSE(needs_running_app_check(install::InstallScope::user, false, false));
+  EXPECT_TRUE(needs_running_app_check(install::InstallScope::user, false, true));
+  EXPECT_TRUE(needs_running_app_check(install::InstallScope::machine, false, true));
+  EXPECT_FALSE(needs_running_app_check(install::InstallScope::machine, false, false));
 }
 
 TEST(CliSilentInstall, ResultNamesStatusScopeAndEffectiveScope) {
   struct Case {
-    InstallScope scope;
+    install::InstallScope scope;
     bool nothing_changed;
     std::string text;
   };
   const std::vector<Case> cases = {
-      {InstallScope::default_scope, false, "installed version=1.2.3.4 scope=default effective_scope=user"},
-      {InstallScope::user, true, "current version=1.2.3.4 scope=user effective_scope=user"},
-      {InstallScope::machine, false, "provisioned version=1.2.3.4 scope=machine effective_scope=machine"},
-      {InstallScope::machine, true, "current version=1.2.3.4 scope=machine effective_scope=machine"},
+      {install::InstallScope::default_scope, false, "installed version=1.2.3.4 scope=default effective_scope=user"},
+      {install::InstallScope::user, true, "current version=1.2.3.4 scope=user effective_scope=user"},
+      {install::InstallScope::machine, false, "provisioned version=1.2.3.4 scope=machine effective_scope=machine"},
+      {install::InstallScope::machine, true, "current version=1.2.3.4 scope=machine effective_scope=machine"},
   };
   for (const auto& c : cases) {
     const CliOutcome outcome = make_install_result(c.scope, "1.2.3.4", c.nothing_changed);
@@ -90,7 +90,7 @@ TEST(CliSilentInstall, ResultNamesStatusScopeAndEffectiveScope) {
     EXPECT_EQ(outcome.value["status"], c.text.substr(0, c.text.find(' ')));
     EXPECT_EQ(outcome.value.size(), 4u);
   }
-  EXPECT_EQ(make_install_result(InstallScope::user, "1.2.3.4", false).value.dump(),
+  EXPECT_EQ(make_install_result(install::InstallScope::user, "1.2.3.4", false).value.dump(),
             R"({"effective_scope":"user","scope":"user","status":"installed","version":"1.2.3.4"})");
 }
 

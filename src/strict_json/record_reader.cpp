@@ -1,4 +1,4 @@
-#include "json/record_reader.hpp"
+#include "strict_json/record_reader.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -17,7 +17,7 @@
 //
 // "element" stays singular for a record of one field: "struct CatalogRoot with 1 element".
 
-namespace qn::sources {
+namespace qn::strict_json {
 namespace {
 
 std::string_view elements_word(std::size_t count) { return count == 1 ? "element" : "elements"; }
@@ -64,4 +64,4 @@ JsonFault json_not_a_record(JsonStrictReader& reader, std::string_view name) {
   return reader.invalid_type(fmt::format("struct {}", name));
 }
 
-}  // namespace qn::sources
+}  // namespace qn::strict_json

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <variant>
 
-namespace qn::sources {
+namespace qn::strict_json {
 
 inline constexpr std::size_t k_json_max_depth = 128;
 inline constexpr std::size_t k_json_max_document = 32u * 1024u * 1024u;
@@ -108,4 +108,4 @@ class JsonStrictReader {
   bool container_fresh_ = false;  // just opened, nothing read from it yet
 };
 
-}  // namespace qn::sources
+}  // namespace qn::strict_json

@@ -1,4 +1,4 @@
-#include "json/record_reader.hpp"
+#include "strict_json/record_reader.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -12,7 +12,7 @@
 // Records of this test's own, described outside the reader's namespace as later readers will.
 namespace {
 
-using namespace qn::sources;
+using namespace qn::strict_json;
 
 struct Part {
   std::string Name;

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "core/try.hpp"
-#include "json/strict_reader.hpp"
+#include "strict_json/strict_reader.hpp"
 
-namespace qn::sources {
+namespace qn::strict_json {
 
 template <class T>
 struct JsonField {
@@ -193,4 +193,4 @@ std::expected<T, std::string> read_json_document(std::string_view body) {
   return value;
 }
 
-}  // namespace qn::sources
+}  // namespace qn::strict_json

@@ -1,4 +1,4 @@
-#include "json/strict_reader.hpp"
+#include "strict_json/strict_reader.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -41,7 +41,7 @@
 // (escaped like a string literal; past 64 characters cut and followed by ...), sequence, map.
 // The record faults (duplicate field, invalid length) are listed in json_record_reader.cpp.
 
-namespace qn::sources {
+namespace qn::strict_json {
 namespace {
 
 constexpr std::size_t k_shown_string_chars = 64;
@@ -510,4 +510,4 @@ std::string JsonStrictReader::describe(const JsonFault& fault) const {
   return fmt::format("{} at line {} column {}", fault.what, line, column);
 }
 
-}  // namespace qn::sources
+}  // namespace qn::strict_json

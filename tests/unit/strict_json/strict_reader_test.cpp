@@ -1,4 +1,4 @@
-#include "json/strict_reader.hpp"
+#include "strict_json/strict_reader.hpp"
 
 #include <cmath>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace qn::sources {
+namespace qn::strict_json {
 namespace {
 
 // The document read as one value of any shape: "ok" or the fault with its position.
@@ -259,4 +259,4 @@ TEST(JsonStrictReader, AgreesWithAnotherParserOnMutatedDocuments) {
 }
 
 }  // namespace
-}  // namespace qn::sources
+}  // namespace qn::strict_json

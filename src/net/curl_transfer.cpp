@@ -41,6 +41,21 @@ std::chrono::milliseconds left_of(std::chrono::milliseconds limit, Clock::time_p
   return spent >= limit ? std::chrono::milliseconds(0) : limit - spent;
 }
 
+// How long the next wait may be: the slice, cut to what is left of the stall limit counted
+// from `since`; nothing once the limit has passed.
+std::optional<std::chrono::milliseconds> next_wait(std::chrono::milliseconds slice,
+                                                   const std::optional<std::chrono::milliseconds>& limit,
+                                                   Clock::time_point since) {
+  if (!limit) return slice;
+  const auto left = left_of(*limit, since);
+  if (left.count() == 0) return std::nullopt;
+  return std::min(slice, left);
+}
+
+long whole_seconds(std::chrono::milliseconds span) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(span).count());
+}
+
 }  // namespace
 
 CurlPair::CurlPair() : multi_(curl().multi_init()), easy_(curl().easy_init()) {
@@ -281,18 +296,12 @@ std::expected<void, StreamFailure> Transfer::wait_head(const StreamControl& cont
       return std::unexpected(StreamFailure{StreamFailureKind::transport,
                                            fmt::format("request to {} failed: the response ended before its head", host_)});
     }
-    auto slice = control.slice;
-    if (control.head_stall_limit) {
-      const auto left = left_of(*control.head_stall_limit, started);
-      if (left.count() == 0) {
-        return std::unexpected(StreamFailure{
-            StreamFailureKind::stalled,
-            fmt::format("no response from {} within {}s", host_,
-                        std::chrono::duration_cast<std::chrono::seconds>(*control.head_stall_limit).count())});
-      }
-      slice = std::min(slice, left);
+    const auto wait = next_wait(control.slice, control.head_stall_limit, started);
+    if (!wait) {
+      return std::unexpected(StreamFailure{StreamFailureKind::stalled, fmt::format("no response from {} within {}s", host_,
+                                                                                   whole_seconds(*control.head_stall_limit))});
     }
-    poll(slice);
+    poll(*wait);
   }
 }
 
@@ -332,18 +341,12 @@ std::expected<std::size_t, StreamFailure> Transfer::read(std::span<char> buffer,
       last_data = Clock::now();
       continue;
     }
-    auto slice = control.slice;
-    if (control.body_stall_limit) {
-      const auto left = left_of(*control.body_stall_limit, last_data);
-      if (left.count() == 0) {
-        return std::unexpected(StreamFailure{
-            StreamFailureKind::stalled,
-            fmt::format("no data from {} for {}s", host_,
-                        std::chrono::duration_cast<std::chrono::seconds>(*control.body_stall_limit).count())});
-      }
-      slice = std::min(slice, left);
+    const auto wait = next_wait(control.slice, control.body_stall_limit, last_data);
+    if (!wait) {
+      return std::unexpected(StreamFailure{StreamFailureKind::stalled, fmt::format("no data from {} for {}s", host_,
+                                                                                   whole_seconds(*control.body_stall_limit))});
     }
-    poll(slice);
+    poll(*wait);
   }
 }
 

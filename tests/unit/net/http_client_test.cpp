@@ -172,13 +172,18 @@ TEST(HttpClients, TlsIsAlwaysVerified) {
   EXPECT_FALSE(get(ClientKind::download, "https://not-in-cert.invalid/x"));
 }
 
+// Answers `path` with "late" once `release` is set, or after `rounds` waits of 20 ms.
+void serve_late(SourceWorld& world, const std::string& path, std::atomic<bool>& release, int rounds) {
+  world.http().Get(path, [&release, rounds](const httplib::Request&, httplib::Response& response) {
+    for (int i = 0; i < rounds && !release; ++i) std::this_thread::sleep_for(20ms);
+    response.set_content("late", "text/plain");
+  });
+}
+
 TEST(HttpClients, TimeLimitOfARequest) {
   SourceWorld world;
   std::atomic<bool> release{false};
-  world.http().Get("/slow", [&](const httplib::Request&, httplib::Response& response) {
-    for (int i = 0; i < 100 && !release; ++i) std::this_thread::sleep_for(20ms);
-    response.set_content("late", "text/plain");
-  });
+  serve_late(world, "/slow", release, 100);
   world.start();
   HttpRequest request;
   request.url = cdn("/slow");
@@ -268,10 +273,7 @@ TEST(HttpStreams, ReadsOfEverySizeKeepEveryByteInOrder) {
 TEST(HttpStreams, HeadWaitEndsOnStopOrStall) {
   SourceWorld world;
   std::atomic<bool> release{false};
-  world.http().Get("/silent", [&](const httplib::Request&, httplib::Response& response) {
-    for (int i = 0; i < 250 && !release; ++i) std::this_thread::sleep_for(20ms);
-    response.set_content("late", "text/plain");
-  });
+  serve_late(world, "/silent", release, 250);
   world.start();
   HttpRequest request;
   request.url = cdn("/silent");
